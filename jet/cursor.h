@@ -1,0 +1,53 @@
+// A cursor over one table's rows in storage order, with a recordset's notion
+// of position:
+//
+//   on a row ──MoveNext past the last──▶ EOF (no current row)
+//   on a row ──MovePrevious before the first──▶ BOF (no current row)
+//   EOF ──MovePrevious──▶ last row        BOF ──MoveNext──▶ first row
+//   empty table: BOF and EOF both true; every move keeps them so.
+//
+// A freshly opened cursor stands on the first row (or BOF+EOF when empty).
+// Every move costs the same whatever the table's size.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "jet/result.h"
+#include "jet/schema.h"
+#include "jet/value.h"
+
+namespace jet {
+
+// Where a row lives: data page and slot of its header row.
+struct RowId {
+    uint32_t page = 0;
+    uint8_t slot = 0;
+    bool operator==(const RowId&) const = default;
+};
+
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+
+    virtual const TableDef& def() const = 0;
+
+    virtual bool bof() const = 0;
+    virtual bool eof() const = 0;
+    bool hasRow() const { return !bof() && !eof(); }
+
+    virtual Status moveFirst() = 0;
+    virtual Status moveLast() = 0;
+    virtual Status moveNext() = 0;
+    virtual Status movePrevious() = 0;
+
+    // The current row's position; only meaningful while hasRow().
+    virtual RowId rowId() const = 0;
+    // Values of the current row; NotFound names an unknown column.
+    virtual Result<Value> value(std::string_view column) = 0;
+    // All values of the current row, in the order of def().columns.
+    virtual Result<std::vector<Value>> values() = 0;
+};
+
+}  // namespace jet

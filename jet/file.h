@@ -1,0 +1,37 @@
+// The only way jet/ touches storage. Production uses a POSIX file; tests plug
+// in memory-backed files or wrappers that fail the Nth call.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "jet/result.h"
+
+namespace jet {
+
+class File {
+public:
+    virtual ~File() = default;
+
+    // Reads exactly out.size() bytes at offset; reading past the end is an error.
+    virtual Status readAt(uint64_t offset, std::span<uint8_t> out) = 0;
+    virtual Status writeAt(uint64_t offset, std::span<const uint8_t> data) = 0;
+    virtual Status sync() = 0;
+    virtual Result<uint64_t> size() = 0;
+    virtual Status truncate(uint64_t size) = 0;
+    // The name used in messages (the path as the user gave it).
+    virtual const std::string& name() const = 0;
+};
+
+enum class OpenMode { ReadOnly, ReadWrite };
+
+// Opens an existing file. Errors name the path and the reason ("No such file or directory").
+Result<std::unique_ptr<File>> openPosixFile(const std::string& path, OpenMode mode);
+
+// A file held in memory, for tests and fuzzing.
+std::unique_ptr<File> makeMemoryFile(std::string name, std::vector<uint8_t> bytes);
+
+}  // namespace jet

@@ -1,0 +1,89 @@
+// What a table looks like: its columns and indexes, as the table definition
+// describes them. Plain data; the parser lives in table_def_parser.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jet {
+
+enum class JetVersion { Jet3, Jet4 };
+
+enum class ColumnType : uint8_t {
+    Boolean = 0x01,
+    Byte = 0x02,
+    Integer = 0x03,
+    Long = 0x04,
+    Currency = 0x05,
+    Single = 0x06,
+    Double = 0x07,
+    DateTime = 0x08,
+    Binary = 0x09,
+    Text = 0x0A,
+    Ole = 0x0B,
+    Memo = 0x0C,
+    Guid = 0x0F,
+    Numeric = 0x10,
+};
+
+// Human-readable type name as the schema command prints it ("Text", "Long", ...).
+const char* columnTypeName(ColumnType type);
+
+struct Column {
+    std::string name;
+    ColumnType type = ColumnType::Text;
+    uint16_t number = 0;       // stable id: decides the null-mask bit
+    uint16_t varIndex = 0;     // slot in the variable area (variable columns)
+    uint16_t fixedOffset = 0;  // offset in the fixed area (fixed columns)
+    uint16_t length = 0;       // declared size in bytes (0 for Memo/OLE)
+    uint8_t flags = 0;
+    uint8_t extraFlags = 0;  // Jet 4: 0x01 allows unicode compression
+    uint8_t precision = 0;   // Numeric only
+    uint8_t scale = 0;       // Numeric only
+    uint16_t sortOrder = 0;  // 1033 = General
+    uint16_t codePage = 0;   // Jet 3 text columns
+
+    bool isFixed() const { return (flags & 0x01) != 0; }
+    bool isAutoNumber() const { return (flags & 0x04) != 0; }
+    bool isLongValue() const { return type == ColumnType::Memo || type == ColumnType::Ole; }
+};
+
+struct IndexColumn {
+    uint16_t columnNumber = 0;
+    bool ascending = true;
+};
+
+// A logical index (what Access shows) joined with the real index that holds its entries.
+struct Index {
+    std::string name;
+    uint32_t logicalNumber = 0;
+    uint32_t realNumber = 0;
+    std::vector<IndexColumn> columns;
+    uint8_t flags = 0;      // real-index flags: 0x01 unique, 0x02 ignore nulls, 0x08 required
+    uint8_t indexType = 0;  // 0 normal, 1 primary key, 2 foreign key
+    uint32_t rootPage = 0;
+
+    bool isUnique() const { return (flags & 0x01) != 0; }
+    bool ignoresNulls() const { return (flags & 0x02) != 0; }
+    bool isRequired() const { return (flags & 0x08) != 0; }
+    bool isPrimaryKey() const { return indexType == 1; }
+    bool isForeignKey() const { return indexType == 2; }
+};
+
+struct TableDef {
+    std::string name;
+    uint32_t tdefPage = 0;
+    uint32_t rowCount = 0;        // as stored; a statistic, never drives a scan
+    uint32_t lastAutoNumber = 0;  // the last AutoNumber handed out
+    uint16_t maxColumns = 0;      // including deleted columns
+    uint16_t varColumnSlots = 0;  // including deleted variable columns
+    std::vector<Column> columns;  // display order, as the definition lists them
+    std::vector<Index> indexes;   // logical indexes
+
+    // Case-insensitive, as Jet matches names; nullptr when absent.
+    const Column* findColumn(std::string_view name) const;
+};
+
+}  // namespace jet
