@@ -1,0 +1,47 @@
+// The byte layout of one row image, Jet 3 and Jet 4, in both directions.
+//
+// Jet 4 row:                               Jet 3 row:
+//   u16 column count n                       u8 column count n
+//   fixed area (at 2 + fixed offset)         fixed area (at 1 + fixed offset)
+//   variable data, slot 0, 1, ...            variable data
+//   u16 eod                                  u8 eod (low byte)
+//   u16 offset of slot k-1 ... slot 0        u8 offsets of slot k-1 ... slot 0 (low bytes)
+//                                            u8 jump table J_m ... J_1
+//   u16 var slot count k                     u8 var slot count k
+//   null mask, ceil(n/8) bytes               null mask, ceil(n/8) bytes
+//
+// A table without variable slots has no eod, offsets or count. The null-mask
+// bit of a Yes/No column is its value.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "jet/result.h"
+#include "jet/schema.h"
+
+namespace jet {
+
+// One column's raw content within a row image.
+struct RawField {
+    bool present = false;  // null-mask bit: false = NULL (for Yes/No: the value)
+    std::span<const uint8_t> bytes;  // fixed bytes or variable slot; empty when NULL
+};
+
+// Splits a row image into per-column raw fields, indexed like def.columns.
+// Every offset is checked against the row's length; a row that contradicts
+// itself is Corruption. Columns the row predates (number >= the row's column
+// count, var slot >= its slot count) come back NULL.
+Result<std::vector<RawField>> splitRow(JetVersion version, const TableDef& def,
+                                       std::span<const uint8_t> row);
+
+// Builds a row image from per-column raw fields (indexed like def.columns).
+// Deleted columns keep their fixed space and an empty variable slot. Fails when
+// a field does not fit its column or the row would exceed the largest row a
+// page can hold.
+Result<std::vector<uint8_t>> buildRow(JetVersion version, const TableDef& def,
+                                      std::span<const RawField> fields);
+
+}  // namespace jet
