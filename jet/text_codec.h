@@ -6,6 +6,7 @@
 // between that and plain two-byte characters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -30,7 +31,12 @@ Result<std::vector<uint8_t>> encodeCodePage(std::string_view utf8, uint16_t code
 
 // UTF-8 to Jet 4 text: compressed when `allowCompression` and that is shorter
 // (every character in U+0001-U+00FF and more than two characters), else UTF-16LE.
-// Fails on invalid UTF-8.
+// A text starting with U+FEFF is always written in the compressed form, since
+// plain it would read back as the compression marker. Fails on invalid UTF-8.
 Result<std::vector<uint8_t>> encodeJet4Text(std::string_view utf8, bool allowCompression);
+
+// Length in UTF-16 units, the "characters" Jet 4 counts against a column's
+// size (an invalid byte counts as one).
+std::size_t utf16Length(std::string_view utf8);
 
 }  // namespace jet
