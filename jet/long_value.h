@@ -8,12 +8,14 @@
 //   bytes 12..  the data, when inline
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
 
 #include "jet/result.h"
+#include "jet/schema.h"
 
 namespace jet {
 
@@ -27,6 +29,34 @@ struct RowRef {
     bool operator==(const RowRef&) const = default;
 };
 
+constexpr std::size_t kLongValueHeaderSize = 12;
+// The length field has 30 bits.
+constexpr uint32_t kMaxLongValueLength = 0x3FFFFFFF;
+// Access keeps values up to this size inside the row when the row has room.
+constexpr uint32_t kMaxInlineLongValue = 64;
+// A chain chunk is a RowRef to the next chunk, then data.
+constexpr std::size_t kChainLinkSize = 4;
+// The data a full chain chunk holds: a whole page's row less the link.
+constexpr std::size_t chainChunkCapacity(JetVersion version) {
+    return version == JetVersion::Jet3 ? 2032 : 4072;
+}
+// The largest value that fits in one LVAL row on an empty page.
+constexpr std::size_t singleRowCapacity(JetVersion version) {
+    return version == JetVersion::Jet3 ? 2036 : 4080;
+}
+
+enum class LongValueStorage { Inline, SingleRow, Chain };
+
+struct LongValueHeader {
+    LongValueStorage storage = LongValueStorage::Inline;
+    uint32_t length = 0;
+    RowRef first;  // the LVAL row (single) or the first chunk (chain)
+};
+
+// Reads the header of a field; Corruption when it is short, has both storage
+// bits set, or (inline) its length disagrees with the field's.
+Result<LongValueHeader> parseLongValueHeader(std::span<const uint8_t> field);
+
 // Fetches the bytes of a row on an LVAL page. The span must stay valid until
 // the next call. Errors (a page that is not an LVAL page, a slot out of range,
 // a deleted slot) come back as Corruption.
@@ -37,6 +67,22 @@ using LvalRowFetcher = std::function<Result<std::span<const uint8_t>>(RowRef)>;
 // against a declared length larger than `maxLength`.
 Result<std::vector<uint8_t>> readLongValue(std::span<const uint8_t> field,
                                            const LvalRowFetcher& fetch,
-                                           uint32_t maxLength = 0x3FFFFFFF);
+                                           uint32_t maxLength = kMaxLongValueLength);
+
+// The LVAL rows a value occupies (none when inline), in chain order: what a
+// writer frees when the value is replaced or its row deleted. The same checks
+// as readLongValue.
+Result<std::vector<RowRef>> longValueRows(std::span<const uint8_t> field,
+                                          const LvalRowFetcher& fetch,
+                                          uint32_t maxLength = kMaxLongValueLength);
+
+// Field bytes for writing. InvalidArgument when the length needs more than 30 bits.
+Result<std::vector<uint8_t>> makeInlineLongValue(std::span<const uint8_t> data);
+Result<std::array<uint8_t, kLongValueHeaderSize>> makeSingleRowHeader(std::size_t length,
+                                                                      RowRef row);
+Result<std::array<uint8_t, kLongValueHeaderSize>> makeChainHeader(std::size_t length,
+                                                                  RowRef firstChunk);
+// One chain chunk's row: the next chunk's RowRef (null in the last) and data.
+std::vector<uint8_t> makeChainChunk(RowRef next, std::span<const uint8_t> data);
 
 }  // namespace jet

@@ -24,7 +24,20 @@ Value decodeLongValue(JetVersion version, const Column& column, std::span<const 
 // Encodes a value for a column. InvalidArgument names the column and why:
 // too long for its size, not a number for a number column, a character the
 // code page cannot hold, out of the type's range.
+//
+// What each column takes: Yes/No a bool (or no value, meaning No) and gives no
+// bytes, its value being the null-mask bit; number columns any number kind, or
+// text that is wholly a number ("12", not "12a"); Date/Time a DateTime or text
+// "YYYY-MM-DD HH:MM:SS"; GUID a Guid or "{...}" text; Text and Memo text, or a
+// number written out; Binary and OLE bytes. Whole-number columns refuse a
+// fraction; Currency and Numeric refuse decimals they cannot keep, except from
+// a float or double, which are rounded. Memo and OLE give the value's data;
+// the caller stores it as a long value (see long_value.h). Fixed-length Text
+// is filled up with spaces.
 Result<std::vector<uint8_t>> encodeField(JetVersion version, const Column& column,
                                          const Value& value, uint16_t codePage);
+
+// The null-mask bit a value sets: false for no value; for Yes/No the value.
+bool nullMaskBit(const Column& column, const Value& value);
 
 }  // namespace jet
