@@ -1,0 +1,86 @@
+#include "tools/jetdb/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "tools/jetdb/commands.h"
+
+namespace jetdb {
+namespace {
+
+CommandSpec updateLikeSpec() {
+    return {.name = "update",
+            .synopsis = "FILE TABLE [ASSIGNMENT...]",
+            .summary = "",
+            .description = "",
+            .options = {{"--where", true}, {"--atomic", false}},
+            .minArguments = 2,
+            .maxArguments = 4};
+}
+
+using Words = std::vector<std::string>;
+using Options = std::vector<std::pair<std::string, std::string>>;
+
+TEST(CommandLine, ReadsArgumentsAndOptions) {
+    struct Case {
+        Words words;
+        Words arguments;
+        Options options;
+        bool help;
+    };
+    const Case cases[] = {
+        {{"a.mdb", "T"}, {"a.mdb", "T"}, {}, false},
+        {{"--atomic", "a.mdb", "T"}, {"a.mdb", "T"}, {{"--atomic", ""}}, false},
+        {{"a.mdb", "--where", "Name=x", "T"}, {"a.mdb", "T"}, {{"--where", "Name=x"}}, false},
+        {{"a.mdb", "T", "--where=Name=a=b"}, {"a.mdb", "T"}, {{"--where", "Name=a=b"}}, false},
+        {{"a.mdb", "-", "T"}, {"a.mdb", "-", "T"}, {}, false},  // "-" is standard input
+        {{"a.mdb", "--", "--odd-name"}, {"a.mdb", "--odd-name"}, {}, false},
+        {{"--help"}, {}, {}, true},  // help needs no arguments
+        {{"a.mdb", "-h", "--bogus"}, {"a.mdb"}, {}, true},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parseCommandLine(updateLikeSpec(), c.words);
+        EXPECT_EQ(parsed.error, "") << c.words[0];
+        EXPECT_EQ(parsed.invocation.arguments, c.arguments);
+        EXPECT_EQ(parsed.invocation.options, c.options);
+        EXPECT_EQ(parsed.helpRequested, c.help);
+    }
+}
+
+TEST(CommandLine, RefusesWhatDoesNotFitTheSpec) {
+    struct Case {
+        Words words;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"a.mdb"}, "missing arguments: expected FILE TABLE [ASSIGNMENT...]"},
+        {{"a", "b", "c", "d", "e"}, "unexpected argument 'e'"},
+        {{"a.mdb", "T", "--bogus"}, "unknown option '--bogus'"},
+        {{"a.mdb", "T", "--atomic=yes"}, "option '--atomic' takes no value"},
+        {{"a.mdb", "T", "--where"}, "option '--where' needs a value"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseCommandLine(updateLikeSpec(), c.words).error, c.error);
+    }
+}
+
+TEST(CommandLine, LaterValuesOfAnOptionWin) {
+    const auto parsed =
+        parseCommandLine(updateLikeSpec(), Words{"a", "T", "--where", "x=1", "--where=y=2"});
+    EXPECT_EQ(parsed.invocation.optionValue("--where"), "y=2");
+    EXPECT_TRUE(parsed.invocation.hasOption("--where"));
+    EXPECT_FALSE(parsed.invocation.hasOption("--atomic"));
+    EXPECT_EQ(parsed.invocation.optionValue("--atomic"), std::nullopt);
+}
+
+TEST(CommandLine, EveryCommandIsFoundByNameAndHasHelp) {
+    for (const auto& command : allCommands()) {
+        EXPECT_EQ(findCommand(command.spec.name), &command);
+        const std::string help = commandHelp(command.spec);
+        EXPECT_EQ(help.rfind("Usage: jetdb " + command.spec.name + " ", 0), 0u) << help;
+        EXPECT_NE(toolHelp(allCommands()).find("  " + command.spec.name + " "), std::string::npos);
+    }
+    EXPECT_EQ(findCommand("nonsense"), nullptr);
+}
+
+}  // namespace
+}  // namespace jetdb

@@ -1,0 +1,115 @@
+#include "tools/jetdb/command_line.h"
+
+#include <algorithm>
+
+namespace jetdb {
+
+namespace {
+
+const OptionSpec* findOption(const CommandSpec& spec, std::string_view name) {
+    auto it = std::find_if(spec.options.begin(), spec.options.end(),
+                           [&](const OptionSpec& o) { return o.name == name; });
+    return it == spec.options.end() ? nullptr : &*it;
+}
+
+std::string quoted(std::string_view word) {
+    return "'" + std::string(word) + "'";
+}
+
+}  // namespace
+
+bool Invocation::hasOption(std::string_view name) const {
+    return std::any_of(options.begin(), options.end(),
+                       [&](const auto& option) { return option.first == name; });
+}
+
+std::optional<std::string> Invocation::optionValue(std::string_view name) const {
+    std::optional<std::string> value;
+    for (const auto& option : options) {
+        if (option.first == name) value = option.second;
+    }
+    return value;
+}
+
+ParsedCommandLine parseCommandLine(const CommandSpec& spec, std::span<const std::string> args) {
+    ParsedCommandLine parsed;
+    // The first mistake is kept, but reading goes on: --help anywhere wins.
+    auto mistake = [&parsed](std::string message) {
+        if (parsed.error.empty()) parsed.error = std::move(message);
+    };
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        const bool looksLikeOption = word.size() > 1 && word[0] == '-';
+        if (optionsEnded || !looksLikeOption) {
+            parsed.invocation.arguments.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (word == "--help" || word == "-h") {
+            parsed.helpRequested = true;
+            continue;
+        }
+        // "--name=value" or "--name value" for options that take a value.
+        const size_t equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        const OptionSpec* option = findOption(spec, name);
+        if (option == nullptr) {
+            mistake("unknown option " + quoted(name));
+        } else if (!option->takesValue) {
+            if (equals != std::string::npos) mistake("option " + quoted(name) + " takes no value");
+            parsed.invocation.options.emplace_back(name, "");
+        } else if (equals != std::string::npos) {
+            parsed.invocation.options.emplace_back(name, word.substr(equals + 1));
+        } else if (i + 1 < args.size()) {
+            parsed.invocation.options.emplace_back(name, args[++i]);
+        } else {
+            mistake("option " + quoted(name) + " needs a value");
+        }
+    }
+    if (parsed.helpRequested) {
+        parsed.error.clear();
+        return parsed;
+    }
+    const size_t count = parsed.invocation.arguments.size();
+    if (count < spec.minArguments) {
+        mistake("missing arguments: expected " + spec.synopsis);
+    } else if (count > spec.maxArguments) {
+        mistake("unexpected argument " + quoted(parsed.invocation.arguments[spec.maxArguments]));
+    }
+    return parsed;
+}
+
+std::string commandHelp(const CommandSpec& spec) {
+    std::string help = "Usage: jetdb " + spec.name + " " + spec.synopsis + "\n\n";
+    help += spec.description;
+    if (!help.empty() && help.back() != '\n') help += '\n';
+    help += "\n  -h, --help    show this help and exit\n";
+    return help;
+}
+
+std::string toolHelp(std::span<const Command> commands) {
+    std::string help =
+        "Usage: jetdb COMMAND [ARGUMENTS]\n"
+        "\n"
+        "Reads Microsoft Access databases (.mdb files of Access 97 and Access 2000-2003).\n"
+        "\n"
+        "Commands:\n";
+    size_t width = 0;
+    for (const auto& command : commands) width = std::max(width, command.spec.name.size());
+    for (const auto& command : commands) {
+        help += "  " + command.spec.name + std::string(width - command.spec.name.size() + 3, ' ') +
+                command.spec.summary + "\n";
+    }
+    help +=
+        "\n"
+        "Run 'jetdb COMMAND --help' for a command's arguments.\n"
+        "\n"
+        "Exit status: 0 done, 2 usage error, 3 file or data error.\n";
+    return help;
+}
+
+}  // namespace jetdb

@@ -1,0 +1,74 @@
+#include "tools/jetdb/report.h"
+
+#include <cstdio>
+
+#include "tools/jetdb/command.h"
+
+namespace jetdb {
+
+namespace {
+
+void printLine(const std::string& line) {
+    std::fputs(line.c_str(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+// Messages are one line: a line break inside (a table name can hold one) is
+// shown as a space.
+std::string oneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return text;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+std::string describeError(const ErrorPlace& place, std::string_view message) {
+    std::string text;
+    if (!place.file.empty()) {
+        text += place.file;
+        text += ": ";
+        // The engine may already have named the file.
+        if (startsWith(message, text)) message.remove_prefix(text.size());
+    }
+    if (!place.table.empty()) {
+        text += "table '";
+        text += place.table;
+        text += "': ";
+    }
+    if (!place.column.empty()) {
+        text += "column '";
+        text += place.column;
+        text += "': ";
+    }
+    text += message;
+    return oneLine(std::move(text));
+}
+
+int reportFileError(const ErrorPlace& place, const jet::Status& status) {
+    return reportFileError(place, status.message());
+}
+
+int reportFileError(const ErrorPlace& place, std::string_view message) {
+    printLine("jetdb: " + describeError(place, message));
+    return kExitFileError;
+}
+
+int reportUsageError(std::string_view command, std::string_view message) {
+    std::string prefix = command.empty() ? "jetdb" : "jetdb " + std::string(command);
+    std::string help = command.empty() ? "jetdb --help" : prefix + " --help";
+    printLine(oneLine(prefix + ": " + std::string(message) + " (see '" + help + "')"));
+    return kExitUsage;
+}
+
+void reportWarning(const ErrorPlace& place, std::string_view message) {
+    printLine("jetdb: warning: " + describeError(place, message));
+}
+
+}  // namespace jetdb
