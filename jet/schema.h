@@ -28,6 +28,9 @@ enum class ColumnType : uint8_t {
     Numeric = 0x10,
 };
 
+// Jet matches table, column and index names without regard to letter case.
+bool namesMatch(std::string_view a, std::string_view b);
+
 // Human-readable type name as the schema command prints it ("Text", "Long", ...).
 const char* columnTypeName(ColumnType type);
 
@@ -79,7 +82,7 @@ struct TableDef {
     uint32_t lastAutoNumber = 0;  // the last AutoNumber handed out
     uint16_t maxColumns = 0;      // including deleted columns
     uint16_t varColumnSlots = 0;  // including deleted variable columns
-    std::vector<Column> columns;  // display order, as the definition lists them
+    std::vector<Column> columns;  // by column number: the order of the rows and of mdb-schema
     std::vector<Index> indexes;   // logical indexes
 
     // Case-insensitive, as Jet matches names; nullptr when absent.

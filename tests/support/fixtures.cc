@@ -1,12 +1,20 @@
 #include "tests/support/fixtures.h"
 
-#include <atomic>
 #include <unistd.h>
+#include <atomic>
+#include <fstream>
+#include <iterator>
 
 namespace testsupport {
 
 std::filesystem::path fixturePath(const std::string& name) {
     return std::filesystem::path(GF_FIXTURES_DIR) / "access" / name;
+}
+
+std::vector<uint8_t> readFixture(const std::string& name) {
+    std::ifstream in(fixturePath(name), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 ScratchDir::ScratchDir() {

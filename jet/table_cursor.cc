@@ -1,0 +1,145 @@
+#include "jet/table_cursor.h"
+
+#include "jet/error_context.h"
+
+namespace jet {
+
+Result<std::unique_ptr<TableCursor>> TableCursor::open(std::shared_ptr<DatabaseContext> context,
+                                                       TableDefinition table) {
+    std::string name = table.def.name;
+    auto rows = TableRows::open(*context, table);
+    if (!rows) return inTable(rows.status(), context->fileName(), name);
+    std::unique_ptr<TableCursor> cursor(
+        new TableCursor(std::move(context), std::move(table), std::move(*rows)));
+    JET_TRY(cursor->moveFirst());
+    return cursor;
+}
+
+TableCursor::TableCursor(std::shared_ptr<DatabaseContext> context, TableDefinition table,
+                         TableRows rows)
+    : context_(std::move(context)),
+      table_(std::move(table)),
+      rows_(std::move(rows)),
+      decoder_(*context_, table_.def) {}
+
+bool TableCursor::bof() const {
+    return position_ == Position::BeforeFirst || position_ == Position::Empty;
+}
+
+bool TableCursor::eof() const {
+    return position_ == Position::AfterLast || position_ == Position::Empty;
+}
+
+void TableCursor::land(const std::optional<RowId>& found, Position otherwise) {
+    image_.reset();
+    fields_.clear();
+    if (found) {
+        position_ = Position::OnRow;
+        current_ = *found;
+    } else {
+        position_ = otherwise;
+    }
+}
+
+Status TableCursor::explain(const Status& status) const {
+    return inTable(status, context_->fileName(), table_.def.name);
+}
+
+Status TableCursor::moveFirst() {
+    auto found = rows_.first();
+    if (!found) return explain(found.status());
+    land(*found, Position::Empty);
+    return Status::ok();
+}
+
+Status TableCursor::moveLast() {
+    auto found = rows_.last();
+    if (!found) return explain(found.status());
+    land(*found, Position::Empty);
+    return Status::ok();
+}
+
+Status TableCursor::moveNext() {
+    switch (position_) {
+        case Position::Empty:
+        case Position::AfterLast:
+            return Status::ok();
+        case Position::BeforeFirst:
+            return moveFirst();
+        case Position::OnRow:
+            break;
+    }
+    auto found = rows_.next(current_);
+    if (!found) return explain(found.status());
+    land(*found, Position::AfterLast);
+    return Status::ok();
+}
+
+Status TableCursor::movePrevious() {
+    switch (position_) {
+        case Position::Empty:
+        case Position::BeforeFirst:
+            return Status::ok();
+        case Position::AfterLast:
+            return moveLast();
+        case Position::OnRow:
+            break;
+    }
+    auto found = rows_.previous(current_);
+    if (!found) return explain(found.status());
+    land(*found, Position::BeforeFirst);
+    return Status::ok();
+}
+
+Status TableCursor::loadFields() {
+    if (position_ != Position::OnRow) {
+        return explain(
+            Status::notFound("no current row (the cursor is before the first or "
+                             "after the last row)"));
+    }
+    if (image_) return Status::ok();
+    auto image = rows_.read(current_);
+    if (!image) return explain(image.status());
+    auto fields = decoder_.split(image->bytes);
+    if (!fields) {
+        return explain(fields.status().withContext("page " + std::to_string(current_.page) +
+                                                   ", row " + std::to_string(current_.slot)));
+    }
+    image_ = std::move(*image);
+    fields_ = std::move(*fields);
+    return Status::ok();
+}
+
+Result<Value> TableCursor::decodeAt(size_t index) {
+    if (index >= fields_.size()) {
+        return explain(Status::corruption("the row layout lost a column"));
+    }
+    auto decoded = decoder_.decode(table_.def.columns[index], fields_[index]);
+    if (!decoded) {
+        return explain(decoded.status().withContext("page " + std::to_string(current_.page) +
+                                                    ", row " + std::to_string(current_.slot)));
+    }
+    return decoded;
+}
+
+Result<Value> TableCursor::value(std::string_view column) {
+    const Column* found = table_.def.findColumn(column);
+    if (found == nullptr) {
+        return explain(Status::notFound("no column \"" + std::string(column) + "\""));
+    }
+    JET_TRY(loadFields());
+    return decodeAt(static_cast<size_t>(found - table_.def.columns.data()));
+}
+
+Result<std::vector<Value>> TableCursor::values() {
+    JET_TRY(loadFields());
+    std::vector<Value> result;
+    result.reserve(table_.def.columns.size());
+    for (size_t i = 0; i < table_.def.columns.size(); ++i) {
+        JET_ASSIGN(Value value, decodeAt(i));
+        result.push_back(std::move(value));
+    }
+    return result;
+}
+
+}  // namespace jet

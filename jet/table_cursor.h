@@ -1,0 +1,73 @@
+// The engine's Cursor over one table: storage order, a recordset's BOF/EOF
+// positions (see cursor.h), values decoded on demand from the current row.
+//
+//   Empty ◀── every move finds no row
+//   OnRow ──next past the last──▶ AfterLast ──previous──▶ OnRow (last row)
+//   OnRow ──previous before the first──▶ BeforeFirst ──next──▶ OnRow (first row)
+//   first / last from any position ──▶ OnRow, or Empty when the table has no row
+//
+// Next at AfterLast and previous at BeforeFirst change nothing. A move that
+// fails leaves the position as it was.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "jet/cursor.h"
+#include "jet/database_context.h"
+#include "jet/row_decoder.h"
+#include "jet/table_definition.h"
+#include "jet/table_rows.h"
+
+namespace jet {
+
+class TableCursor final : public Cursor {
+  public:
+    // Opens the cursor on the table's first row; reads the page map and the
+    // first data page only.
+    static Result<std::unique_ptr<TableCursor>> open(std::shared_ptr<DatabaseContext> context,
+                                                     TableDefinition table);
+
+    TableCursor(const TableCursor&) = delete;
+    TableCursor& operator=(const TableCursor&) = delete;
+
+    const TableDef& def() const override { return table_.def; }
+    bool bof() const override;
+    bool eof() const override;
+
+    Status moveFirst() override;
+    Status moveLast() override;
+    Status moveNext() override;
+    Status movePrevious() override;
+
+    RowId rowId() const override { return current_; }
+    Result<Value> value(std::string_view column) override;
+    Result<std::vector<Value>> values() override;
+
+    const TableDefinition& definition() const { return table_; }
+
+  private:
+    enum class Position { OnRow, BeforeFirst, AfterLast, Empty };
+
+    TableCursor(std::shared_ptr<DatabaseContext> context, TableDefinition table, TableRows rows);
+
+    // Goes to `found`, or to `otherwise` when there is no such row.
+    void land(const std::optional<RowId>& found, Position otherwise);
+    // Splits the current row on first use after a move.
+    Status loadFields();
+    Status explain(const Status& status) const;
+    // Decodes column `index` of the current row.
+    Result<Value> decodeAt(size_t index);
+
+    std::shared_ptr<DatabaseContext> context_;
+    TableDefinition table_;
+    TableRows rows_;
+    RowDecoder decoder_;
+    Position position_ = Position::Empty;
+    RowId current_;
+    std::optional<RowImage> image_;
+    std::vector<RawField> fields_;
+};
+
+}  // namespace jet

@@ -1,0 +1,137 @@
+#include "jet/table_rows.h"
+
+#include <algorithm>
+#include <string>
+
+#include "jet/byte_order.h"
+
+namespace jet {
+namespace {
+
+// An overflow header points at the real row; Access never chains them, so a
+// longer chain is damage (and must not be followed forever).
+constexpr int kMaxOverflowHops = 4;
+constexpr int64_t kLastSlot = INT64_MAX;
+constexpr uint8_t kEmptyInlineMap[] = {kUsageMapInline, 0, 0, 0, 0};
+
+bool isListed(RowKind kind) {
+    return kind == RowKind::Normal || kind == RowKind::OverflowHeader;
+}
+
+std::string rowName(uint32_t page, uint32_t slot) {
+    return "page " + std::to_string(page) + ", row " + std::to_string(slot);
+}
+
+}  // namespace
+
+Result<TableRows> TableRows::open(DatabaseContext& context, const TableDefinition& table) {
+    // A table that was never given a page map has no pages.
+    auto map = table.ownedPages.isNull()
+                   ? UsageMap::fromRow(context.pages, *context.format, kEmptyInlineMap)
+                   : UsageMap::load(context.pages, *context.format, table.ownedPages);
+    if (!map) return map.status().withContext("the table's page map");
+    return TableRows(context, table.def.tdefPage, std::move(*map));
+}
+
+Result<std::optional<DataPage>> TableRows::tablePage(uint32_t number) {
+    JET_ASSIGN(PageRef page, context_->pages.page(number));
+    if (page->type() != static_cast<uint8_t>(PageType::Data) ||
+        loadU32(page->bytes(), kDataOwnerOffset) != tdefPage_) {
+        return std::optional<DataPage>();
+    }
+    JET_ASSIGN(DataPage dataPage, DataPage::open(*context_->format, std::move(page)));
+    return std::optional<DataPage>(std::move(dataPage));
+}
+
+Result<std::optional<RowId>> TableRows::firstOnOrAfter(uint32_t page, uint32_t slot) {
+    uint32_t from = page;
+    while (true) {
+        JET_ASSIGN(auto found, map_.nextFrom(from));
+        if (!found) return std::optional<RowId>();
+        uint32_t firstSlot = *found == page ? slot : 0;
+        JET_ASSIGN(auto dataPage, tablePage(*found));
+        if (dataPage) {
+            for (uint32_t s = firstSlot; s < dataPage->rowCount(); ++s) {
+                if (isListed(dataPage->rowKind(s))) {
+                    return std::optional<RowId>(RowId{*found, static_cast<uint8_t>(s)});
+                }
+            }
+        }
+        if (*found == UINT32_MAX) return std::optional<RowId>();
+        from = *found + 1;
+    }
+}
+
+Result<std::optional<RowId>> TableRows::lastOnOrBefore(uint32_t page, int64_t slot) {
+    uint32_t from = page;
+    while (true) {
+        JET_ASSIGN(auto found, map_.previousFrom(from));
+        if (!found) return std::optional<RowId>();
+        int64_t lastSlot = *found == page ? slot : kLastSlot;
+        JET_ASSIGN(auto dataPage, tablePage(*found));
+        if (dataPage && dataPage->rowCount() > 0) {
+            int64_t s = std::min<int64_t>(lastSlot, int64_t{dataPage->rowCount()} - 1);
+            for (; s >= 0; --s) {
+                if (isListed(dataPage->rowKind(static_cast<uint32_t>(s)))) {
+                    return std::optional<RowId>(RowId{*found, static_cast<uint8_t>(s)});
+                }
+            }
+        }
+        if (*found == 0) return std::optional<RowId>();
+        from = *found - 1;
+    }
+}
+
+Result<std::optional<RowId>> TableRows::first() {
+    return firstOnOrAfter(0, 0);
+}
+
+Result<std::optional<RowId>> TableRows::last() {
+    return lastOnOrBefore(UINT32_MAX, kLastSlot);
+}
+
+Result<std::optional<RowId>> TableRows::next(RowId after) {
+    return firstOnOrAfter(after.page, uint32_t{after.slot} + 1);
+}
+
+Result<std::optional<RowId>> TableRows::previous(RowId before) {
+    if (before.slot > 0) return lastOnOrBefore(before.page, int64_t{before.slot} - 1);
+    if (before.page == 0) return std::optional<RowId>();
+    return lastOnOrBefore(before.page - 1, kLastSlot);
+}
+
+Result<RowImage> TableRows::read(RowId id) {
+    uint32_t page = id.page;
+    uint32_t slot = id.slot;
+    for (int hop = 0; hop <= kMaxOverflowHops; ++hop) {
+        JET_ASSIGN(auto dataPage, tablePage(page));
+        if (!dataPage) {
+            return Status::corruption(rowName(page, slot) +
+                                      ": the page is not a data page of this table");
+        }
+        auto row = dataPage->row(slot);
+        if (!row) return row.status();
+        switch (row->kind) {
+            case RowKind::Normal:
+            case RowKind::OverflowTarget:
+                return RowImage{dataPage->page(), row->bytes};
+            case RowKind::Deleted:
+                return Status::corruption(rowName(page, slot) +
+                                          ": an overflow pointer leads to a deleted row");
+            case RowKind::OverflowHeader:
+                break;
+        }
+        if (row->bytes.size() < 4) {
+            return Status::corruption(rowName(page, slot) +
+                                      ": the overflow row is too short to hold its pointer");
+        }
+        RowRef target = RowRef::fromU32(loadU32(row->bytes, 0));
+        page = target.page;
+        slot = target.row;
+    }
+    return Status::corruption(rowName(id.page, id.slot) +
+                              ": overflow pointers form a chain of more than " +
+                              std::to_string(kMaxOverflowHops) + " rows");
+}
+
+}  // namespace jet

@@ -1,0 +1,55 @@
+// The rows of one table in storage order: the pages of its owned-pages map in
+// page order and, on each, the row slots in slot order. Only data pages owned
+// by the table count. Deleted rows are skipped, and so are overflow targets:
+// each is listed once, at the slot of the overflow header that points to it.
+//
+// Every step reads a bounded number of pages (the map never becomes a list),
+// so first, last, next and previous cost the same whatever the table's size.
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "jet/cursor.h"
+#include "jet/data_page.h"
+#include "jet/database_context.h"
+#include "jet/table_definition.h"
+#include "jet/usage_map.h"
+
+namespace jet {
+
+// A row's bytes and the page that holds them (keeping the span alive).
+struct RowImage {
+    PageRef page;
+    std::span<const uint8_t> bytes;
+};
+
+class TableRows {
+  public:
+    // Loads the table's owned-pages map. The context must outlive the object.
+    static Result<TableRows> open(DatabaseContext& context, const TableDefinition& table);
+
+    Result<std::optional<RowId>> first();
+    Result<std::optional<RowId>> last();
+    Result<std::optional<RowId>> next(RowId after);
+    Result<std::optional<RowId>> previous(RowId before);
+
+    // The row listed at `id`, following an overflow header to its real row.
+    Result<RowImage> read(RowId id);
+
+  private:
+    TableRows(DatabaseContext& context, uint32_t tdefPage, UsageMap map)
+        : context_(&context), tdefPage_(tdefPage), map_(std::move(map)) {}
+
+    // The table's data page `number`, or nullopt for a page the map lists that
+    // is not (or no longer) one of the table's data pages.
+    Result<std::optional<DataPage>> tablePage(uint32_t number);
+    Result<std::optional<RowId>> firstOnOrAfter(uint32_t page, uint32_t slot);
+    Result<std::optional<RowId>> lastOnOrBefore(uint32_t page, int64_t slot);
+
+    DatabaseContext* context_;
+    uint32_t tdefPage_;
+    UsageMap map_;
+};
+
+}  // namespace jet
