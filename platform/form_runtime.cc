@@ -1,0 +1,91 @@
+#include "platform/form_runtime.h"
+
+#include <QPointer>
+#include <QtGlobal>
+
+#include "platform/form.h"
+
+namespace platform {
+
+FormRuntime::FormRuntime() {
+    events_.setSettledCallback([this] { endIfNoFormLoaded(); });
+}
+
+// Forms are children of the run time: any still loaded, or retired and not
+// yet deleted, go with it.
+FormRuntime::~FormRuntime() = default;
+
+void FormRuntime::registerForm(const FormDesign& design, CodeAttacher attachCode) {
+    registry_.insert_or_assign(std::string(design.name),
+                               Registration{design, std::move(attachCode)});
+}
+
+Form& FormRuntime::load(std::string_view name) {
+    if (Form* form = find(name)) return *form;
+    const auto registration = registry_.find(name);
+    if (registration == registry_.end()) {
+        qFatal("No form named %s is registered", std::string(name).c_str());
+    }
+    started_ = true;
+    auto* form = new Form(*this, registration->second.design);
+    if (registration->second.attachCode) registration->second.attachCode(*form);
+    loaded_.emplace(std::string(name), form);
+    form->finishLoading();
+    form->raiseLoad();
+    return *form;
+}
+
+void FormRuntime::unload(std::string_view name) {
+    const auto entry = loaded_.find(name);
+    if (entry == loaded_.end()) return;
+    Form* form = entry->second;
+    loaded_.erase(entry);
+    form->shutDown();
+    // A handler of this form may still be running: the objects go once
+    // control is back in the event loop.
+    form->deleteLater();
+    if (!events_.handlerRunning()) endIfNoFormLoaded();
+}
+
+Form* FormRuntime::find(std::string_view name) const {
+    const auto entry = loaded_.find(name);
+    return entry == loaded_.end() ? nullptr : entry->second;
+}
+
+std::vector<std::string> FormRuntime::loadedForms() const {
+    std::vector<std::string> names;
+    for (const auto& [name, form] : loaded_) names.push_back(name);
+    return names;
+}
+
+void FormRuntime::start(std::string_view startupForm) {
+    const std::string name(startupForm);
+    events_.raise([this, name] { load(name).setVisible(true); });
+}
+
+void FormRuntime::end() {
+    if (ended_) return;
+    ended_ = true;
+    events_.stop();
+    const auto forms = loaded_;
+    loaded_.clear();
+    for (const auto& [name, form] : forms) {
+        form->shutDown();
+        form->deleteLater();
+    }
+    emit finished();
+}
+
+void FormRuntime::closeRequested(Form& form) {
+    const QPointer<Form> target(&form);
+    events_.deliver([this, target] {
+        const Form* alive = target.data();
+        if (alive != nullptr && alive->isLoaded()) unload(alive->name());
+    });
+}
+
+void FormRuntime::endIfNoFormLoaded() {
+    if (started_ && !ended_ && loaded_.empty()) end();
+}
+
+}  // namespace platform

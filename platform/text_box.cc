@@ -1,0 +1,92 @@
+#include "platform/text_box.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "platform/appearance.h"
+#include "platform/fonts.h"
+#include "platform/qt_text.h"
+
+namespace platform {
+
+namespace {
+
+// A text box holds far more than QLineEdit's default limit of 32767.
+constexpr int kUnlimitedLength = 65535;
+
+QString toStoredLines(QString shown) {
+    return shown.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+QString toShownLines(QString stored) {
+    stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return stored.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+Qt::ScrollBarPolicy policy(bool wanted) {
+    return wanted ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+}
+
+}  // namespace
+
+TextBox::TextBox(Form& form, const ControlDesign& design, QWidget* container)
+    : Control(form, design) {
+    QWidget* w = nullptr;
+    if (design.multiLine) {
+        multi_ = new QPlainTextEdit(container);
+        const bool vertical =
+            design.scrollBars == ScrollBars::Vertical || design.scrollBars == ScrollBars::Both;
+        const bool horizontal =
+            design.scrollBars == ScrollBars::Horizontal || design.scrollBars == ScrollBars::Both;
+        multi_->setVerticalScrollBarPolicy(policy(vertical));
+        multi_->setHorizontalScrollBarPolicy(policy(horizontal));
+        // Without a horizontal scroll bar, lines wrap at word boundaries.
+        multi_->setLineWrapMode(horizontal ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+        multi_->setTabChangesFocus(true);
+        multi_->setPlainText(toShownLines(toQString(design.caption)));
+        QObject::connect(multi_, &QPlainTextEdit::textChanged, multi_, [this] {
+            if (!writingByCode_) userEdited();
+        });
+        w = multi_;
+    } else {
+        line_ = new QLineEdit(container);
+        line_->setMaxLength(kUnlimitedLength);
+        line_->setText(toQString(design.caption));
+        QObject::connect(line_, &QLineEdit::textEdited, line_, [this] { userEdited(); });
+        w = line_;
+    }
+    placeWidget(w, design);
+    w->setFont(controlFont(design));
+    w->setFocusPolicy(Qt::StrongFocus);
+    setPaletteColour(w, QPalette::Text, design.foreColor);
+    setPaletteColour(w, QPalette::Base, design.backColor);
+}
+
+QWidget* TextBox::widget() const {
+    return multi_ != nullptr ? static_cast<QWidget*>(multi_) : static_cast<QWidget*>(line_);
+}
+
+QString TextBox::text() const {
+    return multi_ != nullptr ? toStoredLines(multi_->toPlainText()) : line_->text();
+}
+
+void TextBox::setText(const QString& text) {
+    writingByCode_ = true;
+    if (multi_ != nullptr) {
+        multi_->setPlainText(toShownLines(text));
+    } else {
+        line_->setText(text);
+    }
+    writingByCode_ = false;
+    raise(onChange_);
+}
+
+void TextBox::setFocus() {
+    widget()->setFocus(Qt::OtherFocusReason);
+}
+
+void TextBox::userEdited() {
+    deliver([this] { raise(onChange_); });
+}
+
+}  // namespace platform

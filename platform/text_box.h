@@ -1,0 +1,45 @@
+// A text box, single-line or multi-line. Writing its Text, by code or by the
+// data control, raises Change at once, also while the box is hidden; typing
+// raises Change between handlers. Its Text ends lines with CR LF, as the
+// stored texts do; the widget shows them as plain line breaks.
+#pragma once
+
+#include <QString>
+
+#include "platform/control.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace platform {
+
+class TextBox : public Control {
+  public:
+    TextBox(Form& form, const ControlDesign& design, QWidget* container);
+
+    QWidget* widget() const override;
+
+    QString text() const;
+    // Replaces the text and raises Change, whether or not the text differs.
+    void setText(const QString& text);
+    void onChange(Handler handler) { onChange_ = std::move(handler); }
+
+    // The field this box is bound to through the form's data control; "" when
+    // unbound.
+    QString dataField() const { return dataField_; }
+    void setDataField(const QString& field) { dataField_ = field; }
+
+    // Moves the keyboard focus into the box.
+    void setFocus();
+
+  private:
+    void userEdited();
+
+    QLineEdit* line_ = nullptr;
+    QPlainTextEdit* multi_ = nullptr;
+    bool writingByCode_ = false;
+    QString dataField_;
+    Handler onChange_;
+};
+
+}  // namespace platform
