@@ -170,7 +170,7 @@ void appendJet3VarTable(std::vector<uint8_t>& row, const std::vector<std::size_t
 Result<std::vector<RawField>> splitRow(JetVersion version, const TableDef& def,
                                        std::span<const uint8_t> row) {
     const Geometry geometry = geometryOf(version);
-    if (row.size() < geometry.base) return corrupt("it is empty");
+    if (row.size() < geometry.base) return corrupt("it is shorter than its column count");
     const std::size_t columnCount =
         version == JetVersion::Jet3 ? row[0] : std::size_t{readU16(row, 0)};
     const std::size_t maskSize = maskBytes(columnCount);
