@@ -1,0 +1,179 @@
+#include "jet/page_transaction.h"
+
+#include <algorithm>
+#include <string>
+
+#include "jet/pager.h"
+
+namespace jet {
+namespace {
+
+// The cause, with what became of the change said after it.
+Status withOutcome(const Status& cause, const std::string& outcome) {
+    std::string message = cause.message() + "; " + outcome;
+    switch (cause.code()) {
+        case Status::Code::NotFound:
+            return Status::notFound(std::move(message));
+        case Status::Code::Corruption:
+            return Status::corruption(std::move(message));
+        case Status::Code::NotSupported:
+            return Status::notSupported(std::move(message));
+        case Status::Code::InvalidArgument:
+            return Status::invalidArgument(std::move(message));
+        case Status::Code::Busy:
+            return Status::busy(std::move(message));
+        case Status::Code::Constraint:
+            return Status::constraint(std::move(message));
+        case Status::Code::Ok:
+        case Status::Code::IOError:
+            break;
+    }
+    return Status::ioError(std::move(message));
+}
+
+}  // namespace
+
+PageTransaction::PageTransaction(Pager& pager, Journal journal, uint32_t pageSize,
+                                 uint64_t originalLength)
+    : pager_(&pager),
+      journal_(std::move(journal)),
+      pageSize_(pageSize),
+      originalLength_(originalLength),
+      pageCount_(static_cast<uint32_t>(originalLength / pageSize)) {}
+
+PageTransaction::PageTransaction(PageTransaction&& other) noexcept
+    : pager_(other.pager_),
+      journal_(std::move(other.journal_)),
+      pageSize_(other.pageSize_),
+      originalLength_(other.originalLength_),
+      pageCount_(other.pageCount_),
+      pages_(std::move(other.pages_)) {
+    other.pager_ = nullptr;
+}
+
+PageTransaction::~PageTransaction() {
+    if (pager_) end();
+}
+
+Status PageTransaction::checkOpen() const {
+    if (!pager_) return Status::invalidArgument("no transaction is open");
+    return Status::ok();
+}
+
+Status PageTransaction::read(uint32_t page, std::span<uint8_t> out) {
+    JET_TRY(checkOpen());
+    if (out.size() != pageSize_ || page >= pageCount_) {
+        return Status::invalidArgument(pager_->databasePath() + ": no page " +
+                                       std::to_string(page) + " of " + std::to_string(out.size()) +
+                                       " bytes to read");
+    }
+    auto it = pages_.find(page);
+    if (it != pages_.end()) {
+        std::copy(it->second.begin(), it->second.end(), out.begin());
+        return Status::ok();
+    }
+    return pager_->database_.readAt(uint64_t{page} * pageSize_, out);
+}
+
+Status PageTransaction::write(uint32_t page, std::span<const uint8_t> bytes) {
+    JET_TRY(checkOpen());
+    if (bytes.size() != pageSize_ || page >= pageCount_) {
+        return Status::invalidArgument(pager_->databasePath() + ": cannot write " +
+                                       std::to_string(bytes.size()) + " bytes as page " +
+                                       std::to_string(page) + " of " + std::to_string(pageCount_));
+    }
+    pages_[page].assign(bytes.begin(), bytes.end());
+    return Status::ok();
+}
+
+Result<uint32_t> PageTransaction::appendPage(std::span<const uint8_t> bytes) {
+    JET_TRY(checkOpen());
+    if (bytes.size() != pageSize_) {
+        return Status::invalidArgument(pager_->databasePath() + ": cannot append " +
+                                       std::to_string(bytes.size()) + " bytes as a page");
+    }
+    if (pageCount_ == UINT32_MAX) {
+        return Status::notSupported(pager_->databasePath() + ": the file cannot grow further");
+    }
+    pages_[pageCount_].assign(bytes.begin(), bytes.end());
+    return pageCount_++;
+}
+
+std::vector<uint32_t> PageTransaction::changedPages() const {
+    std::vector<uint32_t> numbers;
+    numbers.reserve(pages_.size());
+    for (const auto& entry : pages_) numbers.push_back(entry.first);
+    return numbers;
+}
+
+Status PageTransaction::commit() {
+    JET_TRY(checkOpen());
+    Status result = writeOut();
+    end();
+    return result;
+}
+
+void PageTransaction::rollback() {
+    if (pager_) end();
+}
+
+void PageTransaction::end() {
+    pages_.clear();
+    journal_.reset();  // closes the journal before the lock goes
+    Pager* pager = pager_;
+    pager_ = nullptr;
+    pager->transactionEnded();
+}
+
+Status PageTransaction::writeOut() {
+    if (pages_.empty()) return Status::ok();
+    File& database = pager_->database_;
+    const uint64_t originalPages = originalLength_ / pageSize_;
+    std::vector<uint32_t> journaled;
+    for (const auto& entry : pages_) {
+        if (entry.first < originalPages) journaled.push_back(entry.first);
+    }
+
+    Status status = journal_->writeTransaction(database, pageSize_, journaled, originalLength_,
+                                               uint64_t{pageCount_} * pageSize_);
+    if (!status) {
+        // The database is untouched; an idle header saves the next open a look.
+        (void)journal_->markIdle();
+        return withOutcome(status, "the change was not saved");
+    }
+    status = writePages(database);
+    if (status) status = database.sync();
+    if (!status) return restore(status);
+    status = journal_->markIdle();
+    if (!status) return restoreAfterIdle(status);
+    return Status::ok();
+}
+
+Status PageTransaction::writePages(File& database) {
+    for (const auto& [number, bytes] : pages_) {
+        JET_TRY(database.writeAt(uint64_t{number} * pageSize_, bytes));
+    }
+    return Status::ok();
+}
+
+Status PageTransaction::restore(const Status& cause) {
+    Status restored = journal_->rollBack(pager_->database_);
+    if (!restored) {
+        return withOutcome(cause, "the change was not saved, and " + pager_->databasePath() +
+                                      " will be put back as it was from " + journal_->path() +
+                                      " when it is next opened");
+    }
+    (void)journal_->markIdle();
+    return withOutcome(cause, "the change was not saved");
+}
+
+Status PageTransaction::restoreAfterIdle(const Status& cause) {
+    // The database holds the whole change, synced; the journal may be idle or
+    // not. Only with the journal hot again may the database be rolled back.
+    if (!journal_->markInTransaction()) {
+        return withOutcome(cause, "the change may or may not have been saved");
+    }
+    return restore(cause);
+}
+
+}  // namespace jet

@@ -1,0 +1,73 @@
+// One atomic, durable change of a database's pages: every page it writes or
+// appends reaches the file on commit(), or none does. Pages are held in memory
+// until then; commit() journals the originals, writes the database and ends
+// the journal, with a sync after each step (see journal.h for the rules).
+//
+// An error at any step of commit() leaves the database as it was before the
+// transaction (rolled back from the journal at once, or, when even that fails,
+// the next time the database is opened) and returns the error with what
+// became of the change. Made by Pager::begin(); must not outlive its Pager.
+// Used by one thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "jet/file.h"
+#include "jet/journal.h"
+#include "jet/result.h"
+
+namespace jet {
+
+class Pager;
+
+class PageTransaction {
+  public:
+    PageTransaction(PageTransaction&& other) noexcept;
+    PageTransaction& operator=(PageTransaction&&) = delete;
+    PageTransaction(const PageTransaction&) = delete;
+    PageTransaction& operator=(const PageTransaction&) = delete;
+    // Abandons the transaction unless it was committed.
+    ~PageTransaction();
+
+    bool isOpen() const { return pager_ != nullptr; }
+    uint32_t pageSize() const { return pageSize_; }
+    // Pages of the database as this transaction sees it, appended ones included.
+    uint32_t pageCount() const { return pageCount_; }
+
+    // Page `page` as this transaction sees it: its own writes first.
+    Status read(uint32_t page, std::span<uint8_t> out);
+    // Replaces page `page` (below pageCount()) with `bytes`, one whole page.
+    Status write(uint32_t page, std::span<const uint8_t> bytes);
+    // Adds a page at the end of the file; returns its number.
+    Result<uint32_t> appendPage(std::span<const uint8_t> bytes);
+    // Pages written or appended, ascending: what a page cache must refresh.
+    std::vector<uint32_t> changedPages() const;
+
+    Status commit();
+    // Drops every change; nothing has reached the file yet.
+    void rollback();
+
+  private:
+    friend class Pager;
+    PageTransaction(Pager& pager, Journal journal, uint32_t pageSize, uint64_t originalLength);
+
+    Status checkOpen() const;
+    Status writeOut();
+    Status writePages(File& database);
+    Status restore(const Status& cause);
+    Status restoreAfterIdle(const Status& cause);
+    void end();
+
+    Pager* pager_;
+    std::optional<Journal> journal_;  // open while the transaction is
+    uint32_t pageSize_;
+    uint64_t originalLength_;
+    uint32_t pageCount_;
+    std::map<uint32_t, std::vector<uint8_t>> pages_;
+};
+
+}  // namespace jet
