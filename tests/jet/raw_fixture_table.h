@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -24,6 +26,54 @@
 #include "tests/support/fixtures.h"
 
 namespace codectest {
+
+// Every real Access file of the shared fixtures.
+inline constexpr const char* kAllFixtures[] = {
+    "adox_jet4.mdb",
+    "bigIndexTestV2000.mdb",
+    "compIndexTestV1997.mdb",
+    "compIndexTestV2000.mdb",
+    "delColTestV1997.mdb",
+    "delColTestV2000.mdb",
+    "delTestV1997.mdb",
+    "delTestV2000.mdb",
+    "delTestV2003.mdb",
+    "empty.mdb",
+    "empty2003.mdb",
+    "emptyJet4.mdb",
+    "fixedNumericTestV2000.mdb",
+    "fixedTextTestV2000.mdb",
+    "indexCursorTestV2000.mdb",
+    "indexTestV1997.mdb",
+    "indexTestV2000.mdb",
+    "overflowTestV1997.mdb",
+    "overflowTestV2000.mdb",
+    "queryTestV1997.mdb",
+    "test2V1997.mdb",
+    "test2V2000.mdb",
+    "testIndexCodesV1997.mdb",
+    "testIndexPropertiesV2000.mdb",
+    "testUnicodeCompV2003.mdb",
+    "testV1997.mdb",
+    "testV2000.mdb",
+};
+
+// The output of a shell command (mdbtools, the independent reader).
+inline std::string runCommand(const std::string& command) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        output.append(buffer, n);
+    }
+    ::pclose(pipe);
+    return output;
+}
+
+inline bool haveMdbtools() {
+    return !runCommand("command -v mdb-export").empty();
+}
 
 struct RawRow {
     jet::RowRef ref;
@@ -181,6 +231,13 @@ class RawFixture {
             result.emplace_back(std::get<std::string>(value(name)), static_cast<uint32_t>(tdef));
         }
         return result;
+    }
+
+    // The tdef pages of every table, MSysObjects (page 2) included.
+    std::set<uint32_t> allTableDefPages() const {
+        std::set<uint32_t> pages = {2};
+        for (const auto& table : tables()) pages.insert(table.second);
+        return pages;
     }
 
     uint32_t findTable(const std::string& name) const {

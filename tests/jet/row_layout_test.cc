@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <set>
 #include <string>
@@ -186,36 +185,6 @@ TEST(RowLayout, Jet3RowWithDummyJumpByteRebuildsByteForByte) {
     EXPECT_EQ(toHex(*rebuilt), toHex(expected));
 }
 
-const char* const kAllFixtures[] = {
-    "adox_jet4.mdb",
-    "bigIndexTestV2000.mdb",
-    "compIndexTestV1997.mdb",
-    "compIndexTestV2000.mdb",
-    "delColTestV1997.mdb",
-    "delColTestV2000.mdb",
-    "delTestV1997.mdb",
-    "delTestV2000.mdb",
-    "delTestV2003.mdb",
-    "empty.mdb",
-    "empty2003.mdb",
-    "emptyJet4.mdb",
-    "fixedNumericTestV2000.mdb",
-    "fixedTextTestV2000.mdb",
-    "indexCursorTestV2000.mdb",
-    "indexTestV1997.mdb",
-    "indexTestV2000.mdb",
-    "overflowTestV1997.mdb",
-    "overflowTestV2000.mdb",
-    "queryTestV1997.mdb",
-    "test2V1997.mdb",
-    "test2V2000.mdb",
-    "testIndexCodesV1997.mdb",
-    "testIndexPropertiesV2000.mdb",
-    "testUnicodeCompV2003.mdb",
-    "testV1997.mdb",
-    "testV2000.mdb",
-};
-
 // Bytes Access left between the variable data and a Jet 4 row's offset table
 // (the eod field names an end below the field itself): [end, eod field).
 std::pair<std::size_t, std::size_t> jet4Padding(const TableDef& def, std::span<const uint8_t> row) {
@@ -233,12 +202,10 @@ std::pair<std::size_t, std::size_t> jet4Padding(const TableDef& def, std::span<c
 TEST(RowLayout, EveryFixtureRowSplitsAndRebuildsAsAccessWroteIt) {
     std::size_t rowsSeen = 0;
     std::size_t identical = 0;
-    for (const char* name : kAllFixtures) {
+    for (const char* name : codectest::kAllFixtures) {
         SCOPED_TRACE(name);
         const codectest::RawFixture file(name);
-        std::set<uint32_t> tdefs = {2};
-        for (const auto& [table, tdef] : file.tables()) tdefs.insert(tdef);
-        for (const uint32_t tdef : tdefs) {
+        for (const uint32_t tdef : file.allTableDefPages()) {
             const TableDef def = file.tableDef(tdef);
             SCOPED_TRACE("table at page " + std::to_string(tdef));
             const bool hasGaps = def.columns.size() != def.maxColumns;
@@ -417,22 +384,11 @@ TEST(RowLayout, Jet3JumpBytesNameTheFirstEntryPastEachBoundary) {
     EXPECT_EQ(snapshot(*split), snapshot(tail.fields.raw));
 }
 
-std::string runCommand(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, n);
-    ::pclose(pipe);
-    return output;
-}
-
 // Real jump entries never occur in the Access samples, so rows that need one
 // to five are written into a copy of a Jet 3 file and read back by mdbtools,
 // the independent reader.
 TEST(RowLayout, Jet3RowsWithJumpTablesReadBackInMdbtools) {
-    if (runCommand("command -v mdb-json").empty()) GTEST_SKIP() << "mdbtools is not installed";
+    if (!codectest::haveMdbtools()) GTEST_SKIP() << "mdbtools is not installed";
     const testsupport::ScratchDir scratch;
     const auto path = scratch.copyFixture("test2V1997.mdb");
     codectest::RawFixture original("test2V1997.mdb");
@@ -482,7 +438,8 @@ TEST(RowLayout, Jet3RowsWithJumpTablesReadBackInMdbtools) {
             out.write(reinterpret_cast<const char*>(page.data()), 2048);
         }
 
-        const std::string json = runCommand("mdb-json '" + path.string() + "' MSP_PROJECTS");
+        const std::string json =
+            codectest::runCommand("mdb-json '" + path.string() + "' MSP_PROJECTS");
         for (std::size_t t = 0; t < std::size(texts); ++t) {
             EXPECT_NE(json.find("\"" + std::string(texts[t]) + "\":\"" + values[t] + "\""),
                       std::string::npos)
