@@ -6,8 +6,8 @@ source "$(dirname "$0")/common.sh"
 install_packages "${RUN_PACKAGES[@]}"
 configure_and_build "$BUILD"
 
-if [ -x "$ROOT/app/gearfront-db.sh" ]; then
-  exec "$ROOT/app/gearfront-db.sh"
+if [ -x "$BUILD/bin/gearfront-db" ]; then
+  exec "$ROOT/packaging/gearfront.sh"
 fi
 # Until the program window exists: the engine's tool on a real Access file.
 FIXTURE="$ROOT/../shared/fixtures/access/testV2000.mdb"
