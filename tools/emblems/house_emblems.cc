@@ -192,9 +192,9 @@ void drawVelisk(QPainter& p, double w, double h) {
     };
     // Flight feathers from the lowest to the highest, then the coverts over them.
     const std::array<Feather, 6> flight{
-        {{172, 46, 13}, {186, 56, 14}, {200, 64, 15}, {214, 68, 15}, {228, 64, 14}, {242, 52, 13}}};
+        {{172, 46, 17}, {186, 56, 18}, {200, 64, 19}, {214, 68, 19}, {228, 64, 18}, {242, 52, 17}}};
     const std::array<Feather, 4> coverts{
-        {{190, 34, 16}, {208, 40, 17}, {226, 38, 16}, {244, 28, 14}}};
+        {{190, 34, 21}, {208, 40, 22}, {226, 38, 21}, {244, 28, 18}}};
     for (int side : {-1, 1}) {
         p.save();
         p.translate(root);
