@@ -136,9 +136,16 @@ const char* kindOf(const Value& value) {
     }
 }
 
+// "a Long Integer column", "an OLE column".
+std::string typeWithArticle(ColumnType type) {
+    const std::string name = columnTypeName(type);
+    const bool vowel = std::string_view("AEIOU").find(name.front()) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + name;
+}
+
 Status wrongKind(const Column& column, const Value& value) {
-    return refuse(column, std::string(kindOf(value)) + " cannot be stored in a " +
-                              columnTypeName(column.type) + " column");
+    return refuse(column, std::string(kindOf(value)) + " cannot be stored in " +
+                              typeWithArticle(column.type) + " column");
 }
 
 // A caller's text, shortened to a readable length for a message.
@@ -238,8 +245,8 @@ Result<int64_t> asWholeNumber(const Column& column, const Value& value, int64_t 
     const Uint128 limit =
         whole->negative ? static_cast<Uint128>(-(lowest + 1)) + 1 : static_cast<Uint128>(highest);
     if (whole->magnitude > limit) {
-        return refuse(column, formatDecimal(number) + " is out of range for a " +
-                                  columnTypeName(column.type) + " column (" +
+        return refuse(column, formatDecimal(number) + " is out of range for " +
+                                  typeWithArticle(column.type) + " column (" +
                                   std::to_string(lowest) + " to " + std::to_string(highest) + ")");
     }
     const auto magnitude = static_cast<int64_t>(static_cast<uint64_t>(whole->magnitude));
@@ -446,7 +453,7 @@ Result<Value> decodeField(JetVersion version, const Column& column, const RawFie
     const auto bytes = field.bytes;
     const std::size_t expected = storedSize(column.type);
     if (expected != 0 && bytes.size() != expected) {
-        return Status::corruption(columnLabel(column) + ": a " + columnTypeName(column.type) +
+        return Status::corruption(columnLabel(column) + ": " + typeWithArticle(column.type) +
                                   " value takes " + std::to_string(expected) +
                                   " bytes, the row holds " + std::to_string(bytes.size()));
     }
