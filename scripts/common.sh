@@ -13,7 +13,7 @@ RUN_PACKAGES=(build-essential cmake ninja-build pkg-config
 # What the tests need on top: the independent readers, the fuzzing compiler,
 # a display-less X server and the desktop-integration validators.
 TEST_PACKAGES=(mdbtools mdbtools-dev clang libclang-rt-14-dev clang-format
-  nodejs npm xvfb xauth icoutils desktop-file-utils appstream)
+  nodejs npm xvfb xauth icoutils desktop-file-utils appstream python3)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
