@@ -131,10 +131,16 @@ uint64_t journalBodySectors(uint32_t pageSize, uint32_t recordCount) {
     return (bytes + kJournalSectorPayload - 1) / kJournalSectorPayload;
 }
 
-uint64_t journalRecordChecksum(uint64_t sequence, uint32_t index, uint32_t page,
+uint64_t journalHeaderChecksum(const JournalHeader& header) {
+    std::array<uint8_t, kJournalSectorSize> sector{};
+    encodeJournalHeader(header, sector);
+    return loadLittleEndian64(std::span<const uint8_t>(sector).subspan(kChecksumAt));
+}
+
+uint64_t journalRecordChecksum(uint64_t headerChecksum, uint32_t index, uint32_t page,
                                std::span<const uint8_t> bytes) {
     std::array<uint8_t, 16> prefix{};
-    storeLittleEndian64(prefix, sequence);
+    storeLittleEndian64(prefix, headerChecksum);
     store32(prefix, 8, index);
     store32(prefix, 12, page);
     Crc64 crc;

@@ -29,8 +29,11 @@
 // Record stream: `record count` records back to back, each
 //     0     4   page number (below the database's original page count)
 //     4     P   the page's bytes before the transaction (P = page size)
-//   4+P     8   CRC-64 of: sequence (8), record index (4), page number (4),
-//               the page's bytes
+//   4+P     8   CRC-64 of: the header's checksum (8), record index (4), page
+//               number (4), the page's bytes. Through the header's checksum
+//               each record is bound to every header field: a header changed
+//               after the fact (another record count, other lengths) fails
+//               every record.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +70,9 @@ uint64_t journalRecordSize(uint32_t pageSize);
 // Body sectors that hold `recordCount` records.
 uint64_t journalBodySectors(uint32_t pageSize, uint32_t recordCount);
 
-uint64_t journalRecordChecksum(uint64_t sequence, uint32_t index, uint32_t page,
+// The checksum stored in the header's bytes 56 to 63.
+uint64_t journalHeaderChecksum(const JournalHeader& header);
+uint64_t journalRecordChecksum(uint64_t headerChecksum, uint32_t index, uint32_t page,
                                std::span<const uint8_t> bytes);
 
 void storeLittleEndian64(std::span<uint8_t> out, uint64_t value);

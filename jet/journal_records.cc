@@ -23,7 +23,10 @@ std::array<uint8_t, 4> littleEndian32(uint32_t value) {
 }  // namespace
 
 JournalRecordWriter::JournalRecordWriter(File& journal, const JournalHeader& header)
-    : journal_(journal), header_(header), buffer_(kJournalSectorSize) {
+    : journal_(journal),
+      header_(header),
+      headerChecksum_(journalHeaderChecksum(header)),
+      buffer_(kJournalSectorSize) {
     encodeJournalHeader(header_,
                         std::span<uint8_t, kJournalSectorSize>(buffer_.data(), kJournalSectorSize));
 }
@@ -45,7 +48,7 @@ void JournalRecordWriter::appendStream(std::span<const uint8_t> bytes) {
 
 Status JournalRecordWriter::add(uint32_t page, std::span<const uint8_t> original) {
     std::array<uint8_t, 8> checksum{};
-    storeLittleEndian64(checksum, journalRecordChecksum(header_.sequence, index_, page, original));
+    storeLittleEndian64(checksum, journalRecordChecksum(headerChecksum_, index_, page, original));
     appendStream(littleEndian32(page));
     appendStream(original);
     appendStream(checksum);
@@ -74,6 +77,7 @@ Status JournalRecordWriter::writeBuffered(size_t bytes) {
 JournalRecordReader::JournalRecordReader(File& journal, const JournalHeader& header)
     : journal_(journal),
       header_(header),
+      headerChecksum_(journalHeaderChecksum(header)),
       totalSectors_(journalBodySectors(header.pageSize, header.recordCount)) {}
 
 Status JournalRecordReader::start() {
@@ -133,7 +137,7 @@ Result<uint32_t> JournalRecordReader::next(std::span<uint8_t> original) {
         static_cast<uint32_t>(pageBytes[0]) | (static_cast<uint32_t>(pageBytes[1]) << 8) |
         (static_cast<uint32_t>(pageBytes[2]) << 16) | (static_cast<uint32_t>(pageBytes[3]) << 24);
     if (loadLittleEndian64(checksum) !=
-        journalRecordChecksum(header_.sequence, index_, page, original)) {
+        journalRecordChecksum(headerChecksum_, index_, page, original)) {
         return incomplete(journal_,
                           "journal record " + std::to_string(index_) + " fails its checksum");
     }

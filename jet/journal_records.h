@@ -29,6 +29,7 @@ class JournalRecordWriter {
 
     File& journal_;
     JournalHeader header_;
+    uint64_t headerChecksum_;
     uint32_t index_ = 0;
     std::vector<uint8_t> buffer_;  // sectors not yet written, from file offset bufferOffset_
     uint64_t bufferOffset_ = 0;
@@ -54,6 +55,7 @@ class JournalRecordReader {
 
     File& journal_;
     JournalHeader header_;
+    uint64_t headerChecksum_;
     uint64_t totalSectors_;
     uint64_t loadedSectors_ = 0;
     uint32_t index_ = 0;

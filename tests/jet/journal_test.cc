@@ -1,0 +1,451 @@
+// Atomic and durable page transactions, proved by walking the fault point:
+// a crash at every single call of a transaction (with several ways for the
+// disk to lose what was not synced), an I/O error at every single call, a
+// crash and an error at every call of a recovery, and damaged journals of
+// every kind. Afterwards the database holds exactly the old or exactly the
+// new bytes, never anything between.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <sstream>
+
+#include "jet/crc64.h"
+#include "jet/journal.h"
+#include "jet/journal_format.h"
+#include "tests/jet/transaction_scenario.h"
+#include "tests/support/crash_file_system.h"
+#include "tests/support/faulty_file_system.h"
+
+namespace {
+
+using testsupport::Bytes;
+using testsupport::CrashFileSystem;
+using testsupport::FaultPlan;
+using testsupport::FaultyFileSystem;
+using testsupport::kDatabasePath;
+using testsupport::kJournalPath;
+using testsupport::TransactionScenario;
+
+constexpr uint64_t kSeedsPerCrash = 8;
+
+struct JournalSetup {
+    uint32_t pageSize;
+    // A journal file left idle by an earlier, larger transaction (its Pager
+    // kept it): its stale records must never pass for the next one's.
+    bool earlierJournal;
+    bool removeJournalOnClose;
+};
+
+std::string setupName(const ::testing::TestParamInfo<JournalSetup>& info) {
+    std::ostringstream name;
+    name << "page" << info.param.pageSize << (info.param.earlierJournal ? "_reused" : "_fresh")
+         << (info.param.removeJournalOnClose ? "_removed" : "_kept");
+    return name.str();
+}
+
+jet::PagerOptions optionsOf(const JournalSetup& setup) {
+    jet::PagerOptions options;
+    options.removeJournalOnClose = setup.removeJournalOnClose;
+    return options;
+}
+
+// Puts the database (and the earlier journal) on `disk`; the scenario starts
+// from what is there.
+TransactionScenario prepare(CrashFileSystem& disk, const JournalSetup& setup) {
+    TransactionScenario scenario = TransactionScenario::make(setup.pageSize);
+    disk.install(kDatabasePath, scenario.before);
+    if (setup.earlierJournal) {
+        TransactionScenario earlier;
+        earlier.pageSize = setup.pageSize;
+        for (uint32_t page = 1; page <= 4; ++page) {
+            earlier.writes.emplace_back(page, testsupport::patternPage(setup.pageSize, page, 9));
+        }
+        earlier.startFrom(scenario.before);
+        jet::PagerOptions keep;
+        keep.removeJournalOnClose = false;
+        jet::Status status = earlier.run(disk, keep);
+        EXPECT_TRUE(status.isOk()) << status.message();
+        scenario.startFrom(*disk.contents(kDatabasePath));
+    }
+    return scenario;
+}
+
+std::string describe(const char* what, uint64_t at, uint64_t seed) {
+    return std::string(what) + " at call " + std::to_string(at) + ", seed " + std::to_string(seed);
+}
+
+class JournalFaultTest : public ::testing::TestWithParam<JournalSetup> {};
+
+INSTANTIATE_TEST_SUITE_P(AllSetups, JournalFaultTest,
+                         ::testing::Values(JournalSetup{2048, false, true},
+                                           JournalSetup{4096, false, true},
+                                           JournalSetup{2048, true, false},
+                                           JournalSetup{4096, true, false},
+                                           JournalSetup{4096, true, true}),
+                         setupName);
+
+TEST_P(JournalFaultTest, EveryCrashPointRecoversToTheOldOrTheNewFile) {
+    const JournalSetup setup = GetParam();
+    int rolledBack = 0;
+    int sawOld = 0;
+    int sawNew = 0;
+    uint64_t at = 1;
+    for (bool done = false; !done; ++at) {
+        for (uint64_t seed = 0; seed < kSeedsPerCrash && !done; ++seed) {
+            CrashFileSystem disk;
+            TransactionScenario scenario = prepare(disk, setup);
+            FaultyFileSystem faulty(disk);
+            faulty.setPlan(FaultPlan::crashAt(at));
+            jet::Status committed = scenario.run(faulty, optionsOf(setup));
+            if (!faulty.struck()) {
+                ASSERT_TRUE(committed.isOk()) << committed.message();
+                EXPECT_EQ(disk.contents(kDatabasePath), scenario.after);
+                done = true;
+                break;
+            }
+            disk.crash(seed * 1000 + at);
+
+            auto recovered = jet::recoverIfNeeded(disk, kDatabasePath);
+            ASSERT_TRUE(recovered.isOk())
+                << describe("crash", at, seed) << ": " << recovered.status().message();
+            auto bytes = disk.contents(kDatabasePath);
+            ASSERT_TRUE(bytes.has_value()) << describe("crash", at, seed);
+            const bool isOld = *bytes == scenario.before;
+            const bool isNew = *bytes == scenario.after;
+            EXPECT_TRUE(isOld || isNew) << describe("crash", at, seed) << ": a mixed file";
+            if (committed.isOk()) {
+                EXPECT_TRUE(isNew) << describe("crash", at, seed) << ": a committed change lost";
+            }
+            EXPECT_FALSE(disk.contents(kJournalPath).has_value()) << describe("crash", at, seed);
+            rolledBack += *recovered ? 1 : 0;
+            sawOld += isOld ? 1 : 0;
+            sawNew += isNew ? 1 : 0;
+        }
+    }
+    // The walk went through the whole protocol and met every outcome.
+    EXPECT_GT(at, 15u);
+    EXPECT_GT(rolledBack, 0);
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 0);
+}
+
+TEST_P(JournalFaultTest, EveryFailedCallIsReportedAndLeavesTheFileAsItWas) {
+    const JournalSetup setup = GetParam();
+    for (int error : {ENOSPC, EIO}) {
+        for (bool persistent : {false, true}) {
+            uint64_t at = 1;
+            for (bool done = false; !done; ++at) {
+                std::string where = std::string(std::strerror(error)) +
+                                    (persistent ? " from" : " once at") + " call " +
+                                    std::to_string(at);
+                CrashFileSystem disk;
+                TransactionScenario scenario = prepare(disk, setup);
+                FaultyFileSystem faulty(disk);
+                faulty.setPlan(FaultPlan::errorAt(at, error, persistent));
+                jet::Status committed = scenario.run(faulty, optionsOf(setup));
+                if (!faulty.struck()) {
+                    ASSERT_TRUE(committed.isOk()) << committed.message();
+                    EXPECT_EQ(disk.contents(kDatabasePath), scenario.after);
+                    done = true;
+                    continue;
+                }
+                if (committed.isOk()) {
+                    // The fault met the Pager's close, after the commit.
+                    EXPECT_EQ(disk.contents(kDatabasePath), scenario.after) << where;
+                    continue;
+                }
+                const std::string& message = committed.message();
+                EXPECT_EQ(committed.code(), jet::Status::Code::IOError) << where;
+                EXPECT_NE(message.find(std::strerror(error)), std::string::npos) << message;
+                EXPECT_TRUE(message.starts_with(kDatabasePath)) << message;
+                const bool outcomeOpen = message.find("may or may not") != std::string::npos;
+                if (!persistent) {
+                    EXPECT_FALSE(outcomeOpen) << message;
+                    EXPECT_EQ(disk.contents(kDatabasePath), scenario.before) << where;
+                }
+
+                auto recovered = jet::recoverIfNeeded(disk, kDatabasePath);
+                ASSERT_TRUE(recovered.isOk()) << where << ": " << recovered.status().message();
+                auto bytes = disk.contents(kDatabasePath);
+                if (outcomeOpen) {
+                    EXPECT_TRUE(bytes == scenario.before || bytes == scenario.after) << where;
+                    continue;
+                }
+                EXPECT_EQ(bytes, scenario.before) << where << ": " << message;
+                // Once the disk works again, the same change goes through.
+                jet::Status retried = scenario.run(disk, optionsOf(setup));
+                EXPECT_TRUE(retried.isOk()) << where << ": " << retried.message();
+                EXPECT_EQ(disk.contents(kDatabasePath), scenario.after) << where;
+            }
+        }
+    }
+}
+
+// A database half written and its hot journal, as a writer that died after
+// writing every page in place (file extended, nothing synced) leaves them.
+struct HotState {
+    TransactionScenario scenario;
+    Bytes database;
+    Bytes journal;
+};
+
+HotState makeHotState(const JournalSetup& setup) {
+    HotState hot;
+    for (uint64_t at = 1; at < 200; ++at) {
+        CrashFileSystem disk;
+        TransactionScenario scenario = prepare(disk, setup);
+        FaultyFileSystem faulty(disk);
+        faulty.setPlan(FaultPlan::errorAt(at, EIO, true));
+        (void)scenario.run(faulty, optionsOf(setup));
+        if (!faulty.struck()) break;
+        auto journal = jet::Journal::openExisting(disk, kJournalPath);
+        if (journal.isOk() && journal->condition() == jet::JournalCondition::Hot &&
+            disk.contents(kDatabasePath) == scenario.after) {
+            hot = {scenario, *disk.contents(kDatabasePath), *disk.contents(kJournalPath)};
+        }
+    }
+    EXPECT_FALSE(hot.journal.empty()) << "no fault point left a hot journal";
+    return hot;
+}
+
+TEST_P(JournalFaultTest, EveryCrashDuringRecoveryIsRecoveredAgain) {
+    const HotState hot = makeHotState(GetParam());
+    ASSERT_FALSE(hot.journal.empty());
+    uint64_t at = 1;
+    for (bool done = false; !done; ++at) {
+        for (uint64_t seed = 0; seed < kSeedsPerCrash && !done; ++seed) {
+            CrashFileSystem disk;
+            disk.install(kDatabasePath, hot.database);
+            disk.install(kJournalPath, hot.journal);
+            FaultyFileSystem faulty(disk);
+            faulty.setPlan(FaultPlan::crashAt(at));
+            auto first = jet::recoverIfNeeded(faulty, kDatabasePath);
+            if (!faulty.struck()) {
+                ASSERT_TRUE(first.isOk()) << first.status().message();
+                EXPECT_TRUE(*first);
+                EXPECT_EQ(disk.contents(kDatabasePath), hot.scenario.before);
+                done = true;
+                break;
+            }
+            disk.crash(seed * 1000 + at);
+            auto second = jet::recoverIfNeeded(disk, kDatabasePath);
+            ASSERT_TRUE(second.isOk())
+                << describe("crash", at, seed) << ": " << second.status().message();
+            EXPECT_EQ(disk.contents(kDatabasePath), hot.scenario.before)
+                << describe("crash", at, seed);
+            EXPECT_FALSE(disk.contents(kJournalPath).has_value());
+        }
+    }
+    EXPECT_GT(at, 8u);
+}
+
+// A read that fails must never make a hot journal look incomplete: that
+// would leave the half-written database as it is.
+TEST_P(JournalFaultTest, EveryFailedCallDuringRecoveryIsReportedAndMendedLater) {
+    const HotState hot = makeHotState(GetParam());
+    ASSERT_FALSE(hot.journal.empty());
+    for (bool persistent : {false, true}) {
+        for (uint64_t at = 1;; ++at) {
+            CrashFileSystem disk;
+            disk.install(kDatabasePath, hot.database);
+            disk.install(kJournalPath, hot.journal);
+            FaultyFileSystem faulty(disk);
+            faulty.setPlan(FaultPlan::errorAt(at, EIO, persistent));
+            auto first = jet::recoverIfNeeded(faulty, kDatabasePath);
+            if (!faulty.struck()) {
+                ASSERT_TRUE(first.isOk());
+                break;
+            }
+            ASSERT_FALSE(first.isOk()) << "call " << at;
+            EXPECT_NE(first.status().message().find(std::strerror(EIO)), std::string::npos)
+                << first.status().message();
+            auto second = jet::recoverIfNeeded(disk, kDatabasePath);
+            ASSERT_TRUE(second.isOk()) << "call " << at << ": " << second.status().message();
+            EXPECT_EQ(disk.contents(kDatabasePath), hot.scenario.before) << "call " << at;
+        }
+    }
+}
+
+// Damaged journals depend on the page size and on stale sectors of a reused
+// journal, not on what happens at close.
+class JournalDamageTest : public ::testing::TestWithParam<JournalSetup> {};
+
+INSTANTIATE_TEST_SUITE_P(AllJournals, JournalDamageTest,
+                         ::testing::Values(JournalSetup{2048, false, true},
+                                           JournalSetup{4096, false, true},
+                                           JournalSetup{4096, true, false}),
+                         setupName);
+
+// Runs recovery over a damaged copy of the hot journal. Nothing it does may
+// crash, and the database must end exactly as before the transaction (the
+// journal was still whole enough) or exactly as it was (nothing written).
+struct DamagedRun {
+    jet::Result<bool> recovered;
+    Bytes database;
+    bool journalLeft;
+};
+
+DamagedRun recoverWith(const HotState& hot, const Bytes& journal) {
+    CrashFileSystem disk;
+    disk.install(kDatabasePath, hot.database);
+    disk.install(kJournalPath, journal);
+    auto recovered = jet::recoverIfNeeded(disk, kDatabasePath);
+    return {std::move(recovered), *disk.contents(kDatabasePath),
+            disk.contents(kJournalPath).has_value()};
+}
+
+jet::JournalHeader headerOf(const Bytes& journal) {
+    auto header = jet::decodeJournalHeader(
+        std::span<const uint8_t, jet::kJournalSectorSize>(journal.data(), jet::kJournalSectorSize));
+    EXPECT_TRUE(header.isOk());
+    return header.isOk() ? *header : jet::JournalHeader{};
+}
+
+// The bytes of the journal that its header and records take.
+size_t journalLength(const Bytes& journal) {
+    jet::JournalHeader header = headerOf(journal);
+    return jet::kJournalSectorSize *
+           (1 + jet::journalBodySectors(header.pageSize, header.recordCount));
+}
+
+TEST_P(JournalDamageTest, ATruncatedJournalIsNeverRolledBack) {
+    const HotState hot = makeHotState(GetParam());
+    ASSERT_FALSE(hot.journal.empty());
+    // A reused journal file may run on past its records with stale sectors;
+    // cutting those off loses nothing.
+    const size_t whole = journalLength(hot.journal);
+    for (size_t length = 0; length < hot.journal.size(); length += length % 512 < 16 ? 1 : 37) {
+        Bytes journal(hot.journal.begin(), hot.journal.begin() + static_cast<ptrdiff_t>(length));
+        DamagedRun run = recoverWith(hot, journal);
+        ASSERT_TRUE(run.recovered.isOk()) << length << ": " << run.recovered.status().message();
+        EXPECT_EQ(*run.recovered, length >= whole);
+        EXPECT_EQ(run.database, length >= whole ? hot.scenario.before : hot.database)
+            << "journal cut to " << length << " bytes";
+        EXPECT_FALSE(run.journalLeft);
+    }
+}
+
+// Flips one byte at a time. A byte that the checks cover (header fields,
+// sector stamps, records) makes the journal untrusted: nothing is written.
+// The only bytes they leave out are padding, whose damage changes nothing.
+TEST_P(JournalDamageTest, AJournalWithAnyByteDamagedNeverWritesGarbage) {
+    const HotState hot = makeHotState(GetParam());
+    ASSERT_FALSE(hot.journal.empty());
+    const jet::JournalHeader header = headerOf(hot.journal);
+    const uint64_t streamBytes = jet::journalRecordSize(header.pageSize) * header.recordCount;
+    const size_t whole = journalLength(hot.journal);
+    auto covered = [&](size_t offset) {
+        if (offset < jet::kJournalSectorSize) return offset < 64;
+        if (offset >= whole) return false;  // stale sectors of a reused journal
+        size_t within = (offset - jet::kJournalSectorSize) % jet::kJournalSectorSize;
+        if (within < jet::kJournalStampSize) return true;
+        uint64_t sector = (offset - jet::kJournalSectorSize) / jet::kJournalSectorSize;
+        return sector * jet::kJournalSectorPayload + (within - jet::kJournalStampSize) <
+               streamBytes;
+    };
+    for (size_t offset = 0; offset < hot.journal.size(); offset += offset % 512 < 72 ? 1 : 13) {
+        Bytes journal = hot.journal;
+        journal[offset] ^= 0x5A;
+        DamagedRun run = recoverWith(hot, journal);
+        ASSERT_TRUE(run.recovered.isOk()) << offset << ": " << run.recovered.status().message();
+        if (covered(offset)) {
+            EXPECT_EQ(run.database, hot.database) << "damage at " << offset << " was trusted";
+        } else {
+            EXPECT_EQ(run.database, hot.scenario.before) << "padding at " << offset;
+        }
+    }
+}
+
+// Headers that pass their checksum but whose fields are wrong, or which do
+// not match the body after them.
+TEST_P(JournalDamageTest, AJournalHeaderThatDoesNotFitItsBodyIsNeverRolledBack) {
+    const HotState hot = makeHotState(GetParam());
+    ASSERT_FALSE(hot.journal.empty());
+    struct Case {
+        const char* name;
+        std::function<void(jet::JournalHeader&)> change;
+    };
+    const Case cases[] = {
+        {"a later sequence", [](auto& h) { h.sequence += 1; }},
+        {"an earlier sequence", [](auto& h) { h.sequence -= 1; }},
+        {"one record more", [](auto& h) { h.recordCount += 1; }},
+        {"one record less", [](auto& h) { h.recordCount -= 1; }},
+        {"another page size", [](auto& h) { h.pageSize = h.pageSize == 4096 ? 2048 : 4096; }},
+        {"a larger original length", [](auto& h) { h.originalLength += h.pageSize; }},
+        {"a huge record count", [](auto& h) { h.recordCount = 0x7FFFFFFF; }},
+    };
+    for (const auto& c : cases) {
+        jet::JournalHeader changed = headerOf(hot.journal);
+        c.change(changed);
+        Bytes journal = hot.journal;
+        jet::encodeJournalHeader(changed, std::span<uint8_t, jet::kJournalSectorSize>(
+                                              journal.data(), jet::kJournalSectorSize));
+        DamagedRun run = recoverWith(hot, journal);
+        ASSERT_TRUE(run.recovered.isOk()) << c.name << ": " << run.recovered.status().message();
+        EXPECT_EQ(run.database, hot.database) << c.name;
+    }
+}
+
+TEST_P(JournalDamageTest, RandomBytesAsAJournalAreRemovedWithoutATouch) {
+    const HotState hot = makeHotState(GetParam());
+    ASSERT_FALSE(hot.journal.empty());
+    std::mt19937_64 random(GetParam().pageSize);
+    for (int round = 0; round < 200; ++round) {
+        Bytes journal(random() % 20000);
+        for (auto& byte : journal) byte = static_cast<uint8_t>(random());
+        if (round % 2 == 0 && journal.size() >= jet::kJournalSectorSize) {
+            // Keep a sound header so the body checks are what stops it.
+            std::copy_n(hot.journal.begin(), jet::kJournalSectorSize, journal.begin());
+        }
+        DamagedRun run = recoverWith(hot, journal);
+        ASSERT_TRUE(run.recovered.isOk()) << round << ": " << run.recovered.status().message();
+        EXPECT_EQ(run.database, hot.database) << "round " << round;
+        EXPECT_FALSE(run.journalLeft);
+    }
+}
+
+TEST_P(JournalDamageTest, AJournalOfALaterFormatIsLeftAloneWithAnError) {
+    const HotState hot = makeHotState(GetParam());
+    ASSERT_FALSE(hot.journal.empty());
+    Bytes journal = hot.journal;
+    journal[8] = 2;  // format version
+    jet::storeLittleEndian64(std::span<uint8_t>(journal).subspan(56),
+                             jet::Crc64::of(std::span<const uint8_t>(journal).first(56)));
+    DamagedRun run = recoverWith(hot, journal);
+    ASSERT_FALSE(run.recovered.isOk());
+    EXPECT_EQ(run.recovered.status().code(), jet::Status::Code::NotSupported);
+    EXPECT_TRUE(run.recovered.status().message().starts_with(kJournalPath))
+        << run.recovered.status().message();
+    EXPECT_EQ(run.database, hot.database);
+    EXPECT_TRUE(run.journalLeft);
+}
+
+// After a crash, another program (Access ignores the journal) may have
+// changed the database, or the user may have put another copy in its place.
+// A journal that cannot belong to the file is not rolled into it.
+TEST_P(JournalDamageTest, AJournalThatDoesNotFitTheDatabaseIsRefused) {
+    const HotState hot = makeHotState(GetParam());
+    ASSERT_FALSE(hot.journal.empty());
+    const uint32_t pageSize = GetParam().pageSize;
+    Bytes shorter(hot.scenario.before.begin(), hot.scenario.before.end() - pageSize);
+    Bytes longer = hot.scenario.after;
+    longer.resize(longer.size() + pageSize, 0x77);
+    for (const Bytes& database : {shorter, longer}) {
+        CrashFileSystem disk;
+        disk.install(kDatabasePath, database);
+        disk.install(kJournalPath, hot.journal);
+        auto recovered = jet::recoverIfNeeded(disk, kDatabasePath);
+        ASSERT_FALSE(recovered.isOk());
+        EXPECT_EQ(recovered.status().code(), jet::Status::Code::Corruption);
+        const std::string& message = recovered.status().message();
+        EXPECT_TRUE(message.starts_with(kDatabasePath)) << message;
+        EXPECT_NE(message.find(kJournalPath), std::string::npos) << message;
+        EXPECT_EQ(disk.contents(kDatabasePath), database);
+        EXPECT_TRUE(disk.contents(kJournalPath).has_value());
+    }
+}
+
+}  // namespace
