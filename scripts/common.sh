@@ -9,7 +9,8 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 RUN_PACKAGES=(build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core)
+  fonts-dejavu-core
+  fonts-liberation fonts-play fonts-breip)  # default font, and the stand-ins for Architech and Treefrog
 # What the tests need on top: the independent readers, the fuzzing compiler,
 # a display-less X server and the desktop-integration validators.
 TEST_PACKAGES=(mdbtools mdbtools-dev clang libclang-rt-14-dev clang-format
