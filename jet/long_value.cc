@@ -3,22 +3,14 @@
 #include <string>
 #include <unordered_set>
 
+#include "jet/byte_order.h"
+
 namespace jet {
 
 namespace {
 
 constexpr uint32_t kInlineBit = 0x80000000u;
 constexpr uint32_t kSingleRowBit = 0x40000000u;
-
-uint32_t readU32(std::span<const uint8_t> bytes, std::size_t at) {
-    return static_cast<uint32_t>(bytes[at]) | (static_cast<uint32_t>(bytes[at + 1]) << 8) |
-           (static_cast<uint32_t>(bytes[at + 2]) << 16) |
-           (static_cast<uint32_t>(bytes[at + 3]) << 24);
-}
-
-void writeU32(uint8_t* out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 std::string describe(RowRef ref) {
     return "page " + std::to_string(ref.page) + " row " + std::to_string(ref.row);
@@ -64,7 +56,7 @@ Status walkLongValue(const LongValueHeader& header, const LvalRowFetcher& fetch,
             return corrupt("the chain's LVAL row at " + describe(ref) + " is only " +
                            std::to_string(row.size()) + " bytes long");
         }
-        const RowRef next = RowRef::fromU32(readU32(row, 0));
+        const RowRef next = RowRef::fromU32(loadU32(row, 0));
         const auto data = row.subspan(kChainLinkSize);
         if (data.size() > header.length - total) {
             return corrupt("its chain holds more than the " + std::to_string(header.length) +
@@ -90,8 +82,8 @@ Status walkLongValue(const LongValueHeader& header, const LvalRowFetcher& fetch,
 
 std::array<uint8_t, kLongValueHeaderSize> makeHeader(uint32_t word, RowRef ref) {
     std::array<uint8_t, kLongValueHeaderSize> header{};
-    writeU32(header.data(), word);
-    writeU32(header.data() + 4, ref.toU32());
+    storeU32(header, 0, word);
+    storeU32(header, 4, ref.toU32());
     return header;
 }
 
@@ -111,13 +103,13 @@ Result<LongValueHeader> parseLongValueHeader(std::span<const uint8_t> field) {
         return corrupt("its field is " + std::to_string(field.size()) +
                        " bytes, shorter than the 12-byte header");
     }
-    const uint32_t word = readU32(field, 0);
+    const uint32_t word = loadU32(field, 0);
     if ((word & kInlineBit) != 0 && (word & kSingleRowBit) != 0) {
         return corrupt("its header says both inline and on an LVAL row");
     }
     LongValueHeader header;
     header.length = word & kMaxLongValueLength;
-    header.first = RowRef::fromU32(readU32(field, 4));
+    header.first = RowRef::fromU32(loadU32(field, 4));
     if ((word & kInlineBit) != 0) {
         header.storage = LongValueStorage::Inline;
         if (field.size() - kLongValueHeaderSize != header.length) {
@@ -183,7 +175,7 @@ Result<std::array<uint8_t, kLongValueHeaderSize>> makeChainHeader(std::size_t le
 
 std::vector<uint8_t> makeChainChunk(RowRef next, std::span<const uint8_t> data) {
     std::vector<uint8_t> chunk(kChainLinkSize);
-    writeU32(chunk.data(), next.toU32());
+    storeU32(chunk, 0, next.toU32());
     chunk.insert(chunk.end(), data.begin(), data.end());
     return chunk;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "jet/byte_order.h"
+
 namespace jet {
 
 namespace {
@@ -43,10 +45,6 @@ bool maskBit(std::span<const uint8_t> mask, uint16_t number) {
     return ((mask[number / 8u] >> (number % 8u)) & 1u) != 0;
 }
 
-uint16_t readU16(std::span<const uint8_t> bytes, std::size_t pos) {
-    return static_cast<uint16_t>(bytes[pos] | (bytes[pos + 1] << 8));
-}
-
 void appendU16(std::vector<uint8_t>& out, std::size_t value) {
     out.push_back(static_cast<uint8_t>(value & 0xFF));
     out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
@@ -85,7 +83,7 @@ Result<VarTable> readJet4VarTable(std::span<const uint8_t> row, std::size_t mask
     constexpr std::size_t kBase = 2;
     if (maskStart < kBase + 2) return corrupt("no room for the variable-column count");
     VarTable table;
-    table.slotCount = readU16(row, maskStart - 2);
+    table.slotCount = loadU16(row, maskStart - 2);
     const std::size_t tableBytes = 2 * (table.slotCount + 1);
     if (maskStart - 2 - kBase < tableBytes) {
         return corrupt("its " + std::to_string(table.slotCount) +
@@ -95,7 +93,7 @@ Result<VarTable> readJet4VarTable(std::span<const uint8_t> row, std::size_t mask
     const std::size_t eodPos = maskStart - 2 - tableBytes;
     table.offsets.resize(table.slotCount + 1);
     for (std::size_t j = 0; j <= table.slotCount; ++j) {
-        table.offsets[j] = readU16(row, maskStart - 4 - 2 * j);
+        table.offsets[j] = loadU16(row, maskStart - 4 - 2 * j);
     }
     JET_TRY(checkVarOffsets(table, kBase, eodPos));
     return table;
@@ -172,7 +170,7 @@ Result<std::vector<RawField>> splitRow(JetVersion version, const TableDef& def,
     const Geometry geometry = geometryOf(version);
     if (row.size() < geometry.base) return corrupt("it is shorter than its column count");
     const std::size_t columnCount =
-        version == JetVersion::Jet3 ? row[0] : std::size_t{readU16(row, 0)};
+        version == JetVersion::Jet3 ? row[0] : std::size_t{loadU16(row, 0)};
     const std::size_t maskSize = maskBytes(columnCount);
     if (row.size() < geometry.base + maskSize) {
         return corrupt("its null mask for " + std::to_string(columnCount) +

@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "jet/byte_order.h"
 #include "jet/date_text.h"
 #include "jet/decimal_number.h"
 #include "jet/long_value.h"
@@ -81,10 +82,6 @@ std::vector<uint8_t> storeLittleEndian(T value) {
     return out;
 }
 
-uint32_t loadU32(std::span<const uint8_t> bytes, std::size_t at) {
-    return loadLittleEndian<uint32_t>(bytes.subspan(at, 4));
-}
-
 // Sign byte, then the 128-bit magnitude as four u32 words, most significant first.
 Numeric decodeNumeric(const Column& column, std::span<const uint8_t> bytes) {
     Numeric value;
@@ -118,22 +115,13 @@ Value decodeText(JetVersion version, const Column& column, std::span<const uint8
 // --- What a caller's value is, for the encoders ----------------------------
 
 const char* kindOf(const Value& value) {
-    switch (value.index()) {
-        case 0:
-            return "no value";
-        case 1:
-            return "a Yes/No value";
-        case 8:
-            return "a date";
-        case 9:
-            return "a GUID";
-        case 11:
-            return "a text";
-        case 12:
-            return "binary data";
-        default:
-            return "a number";
-    }
+    if (isNull(value)) return "no value";
+    if (std::holds_alternative<bool>(value)) return "a Yes/No value";
+    if (std::holds_alternative<DateTime>(value)) return "a date";
+    if (std::holds_alternative<Guid>(value)) return "a GUID";
+    if (std::holds_alternative<std::string>(value)) return "a text";
+    if (std::holds_alternative<Bytes>(value)) return "binary data";
+    return "a number";
 }
 
 // "a Long Integer column", "an OLE column".
@@ -447,15 +435,14 @@ Result<Value> decodeField(JetVersion version, const Column& column, const RawFie
     if (column.type == ColumnType::Boolean) return Value{field.present};
     if (!field.present) return Value{Null{}};
     if (column.isLongValue()) {
-        return Status::invalidArgument(columnLabel(column) +
-                                       " holds a long value: read it with readLongValue");
+        return Status::invalidArgument("a memo or OLE field is read with readLongValue");
     }
     const auto bytes = field.bytes;
     const std::size_t expected = storedSize(column.type);
     if (expected != 0 && bytes.size() != expected) {
-        return Status::corruption(columnLabel(column) + ": " + typeWithArticle(column.type) +
-                                  " value takes " + std::to_string(expected) +
-                                  " bytes, the row holds " + std::to_string(bytes.size()));
+        return Status::corruption(typeWithArticle(column.type) + " value takes " +
+                                  std::to_string(expected) + " bytes, the row holds " +
+                                  std::to_string(bytes.size()));
     }
     switch (column.type) {
         case ColumnType::Byte:

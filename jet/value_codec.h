@@ -13,7 +13,8 @@ namespace jet {
 
 // Decodes a non-long-value field (long values go through readLongValue first,
 // then decodeLongValue). Text is decoded to UTF-8 with the given code page
-// (Jet 3) or as Jet 4 text. A field whose size does not match its type is Corruption.
+// (Jet 3) or as Jet 4 text. A field whose size does not match its type is
+// Corruption; its message leaves naming the column to the caller.
 Result<Value> decodeField(JetVersion version, const Column& column, const RawField& field,
                           uint16_t codePage);
 

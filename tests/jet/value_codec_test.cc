@@ -203,7 +203,6 @@ TEST(ValueCodec, FixedValueOfTheWrongSizeIsCorruption) {
                                       jet::RawField{true, Bytes(c.size, 0)}, 1252);
         ASSERT_FALSE(value.isOk());
         EXPECT_EQ(value.status().code(), jet::Status::Code::Corruption);
-        EXPECT_NE(value.status().message().find("column \"Field\""), std::string::npos);
         EXPECT_NE(value.status().message().find(c.message), std::string::npos)
             << value.status().message();
     }
