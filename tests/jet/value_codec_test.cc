@@ -514,11 +514,6 @@ TEST(ValueCodec, ReencodingRealValuesGivesAccessBytesBack) {
                     const Value value = c.isLongValue()
                                             ? jet::decodeLongValue(file.version(), c, stored, 1252)
                                             : decode(file.version(), c, stored);
-                    if (c.type != ColumnType::Text && c.type != ColumnType::Memo &&
-                        c.type != ColumnType::Binary && c.type != ColumnType::Ole && !c.isFixed()) {
-                        continue;  // a number kept in the variable area: sizes differ in system
-                                   // tables
-                    }
                     // Access also compressed three short inline memos in columns
                     // without the compression flag; we compress by the flag only.
                     const bool compressedWithoutFlag =
