@@ -130,6 +130,11 @@ void Form::buildMenus() {
 }
 
 void Form::arrangeStackingAndTabOrder() {
+    // Lines are drawn over the other drawn controls (a label's background
+    // must not cut a box drawn round it); windowed controls stand over both.
+    for (const auto& control : controls_) {
+        if (control->kind() == ControlKind::Line) control->widget()->raise();
+    }
     for (const auto& control : controls_) {
         if (isWindowed(control->kind()) && control->widget() != nullptr) control->widget()->raise();
     }

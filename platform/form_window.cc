@@ -35,7 +35,6 @@ FormWindow::FormWindow(const FormDesign& design)
     clientArea_->setObjectName(QStringLiteral("clientArea"));
     clientArea_->setAutoFillBackground(true);
     setPaletteColour(clientArea_, QPalette::Window, design.backColor);
-    setPaletteColour(this, QPalette::Window, design.backColor);
 }
 
 QMenuBar* FormWindow::menuBar() {

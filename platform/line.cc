@@ -20,12 +20,15 @@ class LineWidget : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         QPen pen(colour_, width_);
-        pen.setCapStyle(Qt::FlatCap);
-        painter.setPen(pen);
-        // A one-pixel line covers the pixels of both end points.
         if (width_ <= 1) {
+            // A one-pixel line covers the pixels of both end points.
+            pen.setCapStyle(Qt::SquareCap);
+            painter.setPen(pen);
             painter.drawLine(from_, to_);
         } else {
+            // A wide line is centred on its pixels and has round ends.
+            pen.setCapStyle(Qt::RoundCap);
+            painter.setPen(pen);
             painter.drawLine(QPointF(from_) + QPointF(0.5, 0.5), QPointF(to_) + QPointF(0.5, 0.5));
         }
     }

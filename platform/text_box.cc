@@ -1,7 +1,9 @@
 #include "platform/text_box.h"
 
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 #include "platform/appearance.h"
 #include "platform/fonts.h"
@@ -43,6 +45,10 @@ TextBox::TextBox(Form& form, const ControlDesign& design, QWidget* container)
         // Without a horizontal scroll bar, lines wrap at word boundaries.
         multi_->setLineWrapMode(horizontal ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
         multi_->setTabChangesFocus(true);
+        // Tab stops every eight average characters, and a thin margin, as in
+        // the edit boxes the designs were made for.
+        multi_->setTabStopDistance(8.0 * QFontMetricsF(controlFont(design)).averageCharWidth());
+        multi_->document()->setDocumentMargin(1);
         multi_->setPlainText(toShownLines(toQString(design.caption)));
         QObject::connect(multi_, &QPlainTextEdit::textChanged, multi_, [this] {
             if (!writingByCode_) userEdited();

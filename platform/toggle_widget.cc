@@ -11,7 +11,7 @@ namespace platform {
 namespace {
 
 constexpr int kIndicatorSize = 13;
-constexpr int kCaptionGap = 4;
+constexpr int kCaptionGap = 2;
 
 }  // namespace
 
