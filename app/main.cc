@@ -19,7 +19,8 @@ int main(int, char** argv) {
     QApplication application(argumentCount, arguments);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("gearfront-db"));
-    QApplication::setDesktopFileName(QStringLiteral("gearfront-db"));
+    QApplication::setDesktopFileName(
+        QStringLiteral("org.gearfront.GearfrontDb"));  // the desktop entry
     if (QFile::exists(QStringLiteral(":/icons/gearfront.ico"))) {
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/gearfront.ico")));
     }
