@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "jet/database.h"
+#include "jet/table_cursor.h"
+#include "tests/jet/engine_fixture.h"
 #include "tests/support/faulty_file.h"
 #include "tests/support/fixtures.h"
 
@@ -229,6 +231,29 @@ TEST(Cursor, ATinyCacheReadsTheSameRows) {
         }
         EXPECT_EQ(scans[0].size(), 512u);
         EXPECT_EQ(scans[0], scans[1]);
+    }
+}
+
+TEST(Cursor, ScanningKeepsTheCacheWithinItsBound) {
+    // Memory stays flat: a full scan, long values included, never holds more
+    // pages than the cache allows, however many pages the table has.
+    for (const char* fixture : {"compIndexTestV2000.mdb", "test2V1997.mdb"}) {
+        SCOPED_TRACE(fixture);
+        constexpr size_t kCachePages = 4;
+        auto context = enginetest::openContext(fixture, kCachePages);
+        ASSERT_TRUE(context);
+        const char* table = std::string(fixture).starts_with("test2") ? "MSP_PROJECTS" : "Table1";
+        auto cursor = jet::TableCursor::open(context, enginetest::definitionOf(*context, table));
+        ASSERT_TRUE(cursor) << cursor.status().message();
+        size_t rows = 0;
+        while ((*cursor)->hasRow()) {
+            ASSERT_TRUE((*cursor)->values());
+            EXPECT_LE(context->pages.cachedPages(), kCachePages);
+            ASSERT_TRUE((*cursor)->moveNext());
+            ++rows;
+        }
+        EXPECT_GT(context->pages.fileReads(), kCachePages);
+        EXPECT_GT(rows, 0u);
     }
 }
 
