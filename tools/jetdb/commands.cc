@@ -9,6 +9,7 @@ std::span<const Command> allCommands() {
         tablesCommand(),
         schemaCommand(),
         exportCommand(),
+        checkCommand(),
     };
     return commands;
 }

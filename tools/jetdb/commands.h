@@ -9,5 +9,6 @@ namespace jetdb {
 Command tablesCommand();
 Command schemaCommand();
 Command exportCommand();
+Command checkCommand();
 
 }  // namespace jetdb

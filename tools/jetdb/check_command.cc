@@ -1,0 +1,114 @@
+// jetdb check FILE: the integrity check of the whole file. One line per
+// finding on standard output, faults first, then a summary line:
+//
+//   fault: page 12 (data page of table "Cards"): its free space says 80 bytes, its rows leave 76
+//   note: table "MSysACEs": its definition counts 12 rows, the table holds 9 (...)
+//   cards.mdb: 1 fault, 1 note
+//
+// Exit status 0 when no fault is found (notes are Access's own quirks), 1
+// with faults, 3 when the file cannot be opened or read.
+#include <string>
+
+#include "jet/file_system.h"
+#include "jet/integrity_check.h"
+#include "jet/journal.h"
+#include "tools/jetdb/commands.h"
+#include "tools/jetdb/output.h"
+#include "tools/jetdb/report.h"
+
+namespace jetdb {
+
+namespace {
+
+std::string counted(uint64_t count, const std::string& one, const std::string& many = "") {
+    return std::to_string(count) + " " + (count == 1 ? one : many.empty() ? one + "s" : many);
+}
+
+// A finding stays on its line whatever names it quotes.
+void appendOneLine(std::string& out, const std::string& text) {
+    for (char c : text) out += (c == '\n' || c == '\r') ? ' ' : c;
+}
+
+// A journal beside the file that is in the middle of a transaction: a
+// writer was cut off, and the file may hold part of its change until the
+// next writer rolls it back.
+bool hasInterruptedChange(const std::string& path) {
+    auto stamp = jet::Journal::readStamp(jet::posixFileSystem(), jet::Journal::pathFor(path));
+    return stamp && stamp->fileId != 0 && stamp->inTransaction;
+}
+
+int runCheck(const Invocation& invocation) {
+    const std::string& path = invocation.arguments[0];
+    auto report = jet::checkDatabaseFile(path);
+    if (!report) return reportFileError({path}, report.status());
+
+    LineOutput out;
+    auto print = [&](const char* kind, const std::string& text) {
+        out.buffer() += kind;
+        appendOneLine(out.buffer(), text);
+        return out.endLine();
+    };
+    jet::Status written;
+    for (const auto& issue : report->faults()) {
+        if (written.isOk()) written = print("fault: ", issue.text);
+    }
+    const size_t unlistedFaults = report->faultCount() - report->faults().size();
+    if (unlistedFaults > 0 && written.isOk()) {
+        written = print("fault: ", "... and " + counted(unlistedFaults, "more fault"));
+    }
+    const bool interrupted = hasInterruptedChange(path);
+    if (interrupted && written.isOk()) {
+        written = print("note: ", jet::Journal::pathFor(path) +
+                                      " holds a change that was cut off; the next open for "
+                                      "writing rolls it back (this check reads the file as it "
+                                      "stands)");
+    }
+    for (const auto& issue : report->notes()) {
+        if (written.isOk()) written = print("note: ", issue.text);
+    }
+    const size_t unlistedNotes = report->noteCount() - report->notes().size();
+    if (unlistedNotes > 0 && written.isOk()) {
+        written = print("note: ", "... and " + counted(unlistedNotes, "more note"));
+    }
+    if (written.isOk()) {
+        const jet::IntegrityCoverage& seen = report->coverage();
+        written = print("", path + ": " + counted(report->faultCount(), "fault") + ", " +
+                                counted(report->noteCount() + (interrupted ? 1 : 0), "note") +
+                                " (checked " + counted(seen.pages, "page") + ", " +
+                                counted(seen.tables, "table") + ", " + counted(seen.rows, "row") +
+                                ", " + counted(seen.longValues, "long value") + ", " +
+                                counted(seen.indexEntries, "index entry", "index entries") + ")");
+    }
+    if (written.isOk()) written = out.flush();
+    if (!written) return reportFileError({}, written);
+    return report->isSound() ? kExitDone : kExitFaultsFound;
+}
+
+}  // namespace
+
+Command checkCommand() {
+    return {
+        .spec =
+            {
+                .name = "check",
+                .synopsis = "FILE",
+                .summary = "check the integrity of the whole file",
+                .description =
+                    "Checks the whole of FILE without changing it: page types and owners, the\n"
+                    "page maps, the free space of every data page, row counts, overflow rows,\n"
+                    "memo and OLE values, and every index entry against its row.\n"
+                    "\n"
+                    "Prints one line per finding, faults first (\"fault: ...\"), then notes\n"
+                    "(\"note: ...\": quirks that Access itself leaves in sound files, and\n"
+                    "indexes whose keys cannot be verified), then a count of both.\n"
+                    "\n"
+                    "Exit status: 0 no fault found, 1 faults found, 3 the file cannot be read.\n",
+                .options = {},
+                .minArguments = 1,
+                .maxArguments = 1,
+            },
+        .run = runCheck,
+    };
+}
+
+}  // namespace jetdb
