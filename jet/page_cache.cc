@@ -40,6 +40,13 @@ void PageCache::invalidate() {
     recent_.clear();
 }
 
+void PageCache::invalidatePage(uint32_t number) {
+    auto found = index_.find(number);
+    if (found == index_.end()) return;
+    recent_.erase(found->second);
+    index_.erase(found);
+}
+
 Status PageCache::refreshPageCount() {
     JET_ASSIGN(uint64_t bytes, file_->size());
     uint64_t pages = bytes / pageSize_;

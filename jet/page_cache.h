@@ -29,6 +29,8 @@ class PageCache {
     // Forgets every cached page, so the next reads see what is in the file now
     // (another process may have changed it). Handed-out PageRefs stay valid.
     void invalidate();
+    // Forgets one page (this or another process wrote it).
+    void invalidatePage(uint32_t number);
     // Re-reads the file's size (it may have grown) and adopts its page count.
     Status refreshPageCount();
 

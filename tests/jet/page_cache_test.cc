@@ -86,6 +86,15 @@ TEST(PageCache, InvalidateMakesTheNextReadGoToTheFile) {
     EXPECT_EQ(cache.cachedPages(), 0u);
     ASSERT_TRUE(cache.page(5));
     EXPECT_EQ(numbered.calls->reads, 2u);
+
+    ASSERT_TRUE(cache.page(6));
+    cache.invalidatePage(5);
+    cache.invalidatePage(30);  // not cached: nothing to forget
+    EXPECT_EQ(cache.cachedPages(), 1u);
+    ASSERT_TRUE(cache.page(6));
+    EXPECT_EQ(numbered.calls->reads, 3u);
+    ASSERT_TRUE(cache.page(5));
+    EXPECT_EQ(numbered.calls->reads, 4u);
 }
 
 TEST(PageCache, AFailedReadIsReportedAndNotCached) {
