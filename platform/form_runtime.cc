@@ -11,9 +11,14 @@ FormRuntime::FormRuntime() {
     events_.setSettledCallback([this] { endIfNoFormLoaded(); });
 }
 
-// Forms are children of the run time: any still loaded, or retired and not
-// yet deleted, go with it.
-FormRuntime::~FormRuntime() = default;
+// Forms are children of the run time. Any still loaded, or retired and not
+// yet deleted, go first, while the dispatcher they reach still exists, and
+// with it stopped so that no handler runs on the way out.
+FormRuntime::~FormRuntime() {
+    events_.stop();
+    loaded_.clear();
+    for (const QPointer<Form>& form : built_) delete form.data();
+}
 
 void FormRuntime::registerForm(const FormDesign& design, CodeAttacher attachCode) {
     registry_.insert_or_assign(std::string(design.name),
@@ -28,6 +33,8 @@ Form& FormRuntime::load(std::string_view name) {
     }
     started_ = true;
     auto* form = new Form(*this, registration->second.design);
+    std::erase_if(built_, [](const QPointer<Form>& old) { return old.isNull(); });
+    built_.emplace_back(form);
     if (registration->second.attachCode) registration->second.attachCode(*form);
     loaded_.emplace(std::string(name), form);
     form->finishLoading();

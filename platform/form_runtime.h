@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <string>
@@ -80,7 +81,8 @@ class FormRuntime : public QObject {
     EventDispatcher events_;
     std::map<std::string, Registration, std::less<>> registry_;
     std::map<std::string, Form*, std::less<>> loaded_;
-    bool started_ = false;  // a form has been loaded at least once
+    std::vector<QPointer<Form>> built_;  // every form not yet deleted, loaded or retired
+    bool started_ = false;               // a form has been loaded at least once
     bool ended_ = false;
 };
 
