@@ -291,7 +291,7 @@ class FormsRuntimeTest : public QObject {
         QTest::keyClick(two.widget(), Qt::Key_Down);
         QVERIFY(one.value());
         QVERIFY(!two.value());
-        QVERIFY(one.widget()->hasFocus() || QApplication::focusWidget() == nullptr);
+        QCOMPARE(form.window()->focusWidget(), one.widget());  // the focus moved with it
         QCOMPARE(rig.log, (Log{"Option1 Click"}));
 
         two.setValue(false);  // clearing raises nothing
