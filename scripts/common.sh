@@ -14,7 +14,14 @@ RUN_PACKAGES=(build-essential cmake ninja-build pkg-config
 # What the tests need on top: the independent readers, the fuzzing compiler,
 # a display-less X server and the desktop-integration validators.
 TEST_PACKAGES=(mdbtools mdbtools-dev clang libclang-rt-14-dev clang-format
-  nodejs npm xvfb xauth icoutils desktop-file-utils appstream python3)
+  xvfb xauth icoutils desktop-file-utils appstream python3)
+# Node.js with npm runs the second independent reader. Some machines carry a
+# Node.js build that bundles npm (and conflicts with Debian's npm package), so
+# ask for the packages only when the commands are missing.
+install_node() {
+  command -v node >/dev/null 2>&1 || install_packages nodejs
+  command -v npm >/dev/null 2>&1 || install_packages npm
+}
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
