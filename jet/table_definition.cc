@@ -154,7 +154,8 @@ Result<TableDefinition> parseDefinition(std::span<const uint8_t> bytes, const Fo
     table.realIndexes.reserve(realCount);
     for (uint32_t i = 0; i < realCount; ++i) {
         auto d = reader.bytes(format.realIndexDefSize);
-        if (d.size() != format.realIndexDefSize) return damaged("the index definitions run past the definition's end");
+        if (d.size() != format.realIndexDefSize)
+            return damaged("the index definitions run past the definition's end");
         table.realIndexes.push_back(parseRealIndex(d, format));
     }
 
