@@ -6,7 +6,8 @@
 //   index_mappings_ext_gen_97.txt
 //   index_codes_genleg.txt
 //   index_codes_ext_genleg.txt
-// (sha256 of the four, in this order: ad7ee8a0e18123fa461452cc941e0c03a5114ef95e1dd0c1d2529f25b4810a81).
+// sha256 of the four, in this order:
+//   ad7ee8a0e18123fa461452cc941e0c03a5114ef95e1dd0c1d2529f25b4810a81
 // Do not edit; regenerate from the repository's root with
 //   python3 tools/index_codes/generate_index_code_tables.py CODES_DIR jet/index_code_tables.cc
 // where CODES_DIR is that index-codes folder.

@@ -165,7 +165,8 @@ def main():
     ]
     lines += [f"//   {n}" for n in names]
     lines += [
-        f"// (sha256 of the four, in this order: {digest.hexdigest()}).",
+        "// sha256 of the four, in this order:",
+        f"//   {digest.hexdigest()}",
         "// Do not edit; regenerate from the repository's root with",
         "//   python3 tools/index_codes/generate_index_code_tables.py CODES_DIR jet/index_code_tables.cc",
         "// where CODES_DIR is that index-codes folder.",
