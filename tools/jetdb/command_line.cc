@@ -108,7 +108,7 @@ std::string toolHelp(std::span<const Command> commands) {
         "\n"
         "Run 'jetdb COMMAND --help' for a command's arguments.\n"
         "\n"
-        "Exit status: 0 done, 2 usage error, 3 file or data error.\n";
+        "Exit status: 0 done, 1 check found faults, 2 usage error, 3 file or data error.\n";
     return help;
 }
 
