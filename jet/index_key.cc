@@ -17,6 +17,7 @@ constexpr uint8_t kAscendingNull = 0x00;
 constexpr uint8_t kDescendingNull = 0xFF;
 constexpr size_t kBinarySegment = 8;
 constexpr uint8_t kBinaryMoreFollows = 0x09;
+constexpr uint16_t kWesternCodePage = 1252;
 
 std::string quoted(std::string_view name) {
     return "'" + std::string(name) + "'";
@@ -56,6 +57,14 @@ Status checkColumn(JetVersion version, std::string_view indexName, const IndexCo
                 return Status::notSupported(where(indexName, column) + ": text sort order " +
                                             std::to_string(column.sortOrder) +
                                             " is not supported, only General (1033)");
+            }
+            // The General 97 codes are those of the Windows-1252 characters
+            // (0 leaves the code page to the database, 1252 in practice).
+            if (version == JetVersion::Jet3 && column.codePage != kWesternCodePage &&
+                column.codePage != 0) {
+                return Status::notSupported(where(indexName, column) + ": text in code page " +
+                                            std::to_string(column.codePage) +
+                                            " is not supported, only 1252");
             }
             if (version == JetVersion::Jet4 && !key.ascending) {
                 return Status::notSupported(

@@ -24,7 +24,8 @@
 //
 // Access 97 text keys use the General 97 order, Access 2000-2003 the General
 // legacy order. Refused (NotSupported, naming the index): Numeric, Memo and
-// OLE key columns, text columns in another sort order, descending text keys
+// OLE key columns, text columns in another sort order (or, in Jet 3, another
+// code page than 1252), descending text keys
 // in Jet 4 (no real file shows their form) and the few characters
 // jet/index_text_key.h lists.
 #pragma once

@@ -52,6 +52,7 @@ Column column(std::string name, ColumnType type, uint16_t number) {
     c.type = type;
     c.number = number;
     c.sortOrder = jet::kGeneralSortOrder;
+    c.codePage = 1252;  // as Jet 3 stores it; Jet 4 leaves it unused
     return c;
 }
 
@@ -286,6 +287,11 @@ Column withSortOrder(Column c, uint16_t sortOrder) {
     return c;
 }
 
+Column withCodePage(Column c, uint16_t codePage) {
+    c.codePage = codePage;
+    return c;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedKey,
     testing::Values(RefusalCase{"Jet4DescendingText", J4, column("Name", ColumnType::Text, 0), Desc,
@@ -299,6 +305,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalCase{"OtherSortOrder", J4,
                                 withSortOrder(column("Name", ColumnType::Text, 0), 1053), Asc,
                                 std::string("x"), Status::Code::NotSupported, "sort order 1053"},
+                    RefusalCase{"Jet3OtherCodePage", J3,
+                                withCodePage(column("Name", ColumnType::Text, 0), 1251), Asc,
+                                std::string("x"), Status::Code::NotSupported, "code page 1251"},
                     RefusalCase{"EmptyBinary", J4, column("Blob", ColumnType::Binary, 0), Asc,
                                 jet::Bytes{}, Status::Code::NotSupported, "empty binary"},
                     RefusalCase{"Jet3Nul", J3, column("Name", ColumnType::Text, 0), Asc,
