@@ -14,6 +14,9 @@ constexpr size_t kIndexColumnSlots = 10;
 constexpr uint16_t kUnusedIndexColumn = 0xFFFF;
 constexpr uint16_t kEndOfLongValueMaps = 0xFFFF;
 constexpr uint8_t kIndexColumnAscending = 0x01;
+// Jet allows 255 columns and 32 indexes a table: their definition takes well
+// under 100 KB. Anything longer is damage, and is not worth allocating for.
+constexpr uint64_t kLongestDefinition = 1 << 20;
 
 Status damaged(const std::string& what) {
     return Status::corruption(what);
@@ -29,7 +32,7 @@ Result<std::vector<uint8_t>> readDefinitionBytes(PageCache& cache, const Format&
                        ")");
     }
     uint32_t length = loadU32(first->bytes(), Format::kTdefLengthOffset);
-    uint64_t longest = uint64_t{cache.pageCount()} * format.pageSize;
+    uint64_t longest = std::min(uint64_t{cache.pageCount()} * format.pageSize, kLongestDefinition);
     if (length < format.tdefVariablePartOffset || length > longest) {
         return damaged("the definition's length " + std::to_string(length) + " is impossible");
     }
