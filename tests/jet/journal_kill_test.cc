@@ -54,6 +54,14 @@ Bytes readFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The step page 0 claims right now, the writer running or not.
+uint64_t stepOnDisk(const std::string& database) {
+    std::ifstream in(database, std::ios::binary);
+    Bytes first(8);
+    in.read(reinterpret_cast<char*>(first.data()), 8);
+    return testsupport::workloadStepOf(first);
+}
+
 // Recovers the file as the next opener would and returns the step it holds,
 // after checking that it holds exactly that step's file.
 uint64_t recoverAndCheck(const std::string& database, uint32_t pageSize) {
@@ -93,9 +101,19 @@ TEST_P(JournalKillTest, AWriterKilledAtRandomMomentsLeavesWholeTransactions) {
     int kills = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     while (std::chrono::steady_clock::now() < end || kills < 6) {
+        const uint64_t stepBefore = stepOnDisk(database);
         pid_t pid = startWriter(database, pageSize, log);
         ASSERT_GT(pid, 0) << "cannot start " << GF_JOURNAL_CRASH_WRITER;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 60));
+        // Mostly once the writer has got going (a sanitizer build starts
+        // slowly), sometimes while it may still be recovering.
+        if (random() % 4 != 0) {
+            const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (stepOnDisk(database) == stepBefore &&
+                   std::chrono::steady_clock::now() < patience) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
         kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);

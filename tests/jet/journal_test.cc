@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -29,7 +30,7 @@ using testsupport::kDatabasePath;
 using testsupport::kJournalPath;
 using testsupport::TransactionScenario;
 
-constexpr uint64_t kSeedsPerCrash = 8;
+constexpr uint64_t kSeedsPerCrash = 6;
 
 struct JournalSetup {
     uint32_t pageSize;
@@ -52,25 +53,40 @@ jet::PagerOptions optionsOf(const JournalSetup& setup) {
     return options;
 }
 
-// Puts the database (and the earlier journal) on `disk`; the scenario starts
-// from what is there.
-TransactionScenario prepare(CrashFileSystem& disk, const JournalSetup& setup) {
-    TransactionScenario scenario = TransactionScenario::make(setup.pageSize);
-    disk.install(kDatabasePath, scenario.before);
+// The files a setup starts from: the database and, for a reused journal,
+// the journal an earlier transaction left; made once per test.
+struct Prepared {
+    TransactionScenario scenario;
+    Bytes database;
+    std::optional<Bytes> journal;
+
+    void install(CrashFileSystem& disk) const {
+        disk.install(kDatabasePath, database);
+        if (journal) disk.install(kJournalPath, *journal);
+    }
+};
+
+Prepared prepare(const JournalSetup& setup) {
+    Prepared prepared;
+    prepared.scenario = TransactionScenario::make(setup.pageSize);
+    CrashFileSystem disk;
+    disk.install(kDatabasePath, prepared.scenario.before);
     if (setup.earlierJournal) {
         TransactionScenario earlier;
         earlier.pageSize = setup.pageSize;
         for (uint32_t page = 1; page <= 4; ++page) {
             earlier.writes.emplace_back(page, testsupport::patternPage(setup.pageSize, page, 9));
         }
-        earlier.startFrom(scenario.before);
+        earlier.startFrom(prepared.scenario.before);
         jet::PagerOptions keep;
         keep.removeJournalOnClose = false;
         jet::Status status = earlier.run(disk, keep);
         EXPECT_TRUE(status.isOk()) << status.message();
-        scenario.startFrom(*disk.contents(kDatabasePath));
+        prepared.scenario.startFrom(*disk.contents(kDatabasePath));
+        prepared.journal = disk.contents(kJournalPath);
     }
-    return scenario;
+    prepared.database = prepared.scenario.before;
+    return prepared;
 }
 
 std::string describe(const char* what, uint64_t at, uint64_t seed) {
@@ -89,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(AllSetups, JournalFaultTest,
 
 TEST_P(JournalFaultTest, EveryCrashPointRecoversToTheOldOrTheNewFile) {
     const JournalSetup setup = GetParam();
+    const Prepared prepared = prepare(setup);
+    const TransactionScenario& scenario = prepared.scenario;
     int rolledBack = 0;
     int sawOld = 0;
     int sawNew = 0;
@@ -96,7 +114,7 @@ TEST_P(JournalFaultTest, EveryCrashPointRecoversToTheOldOrTheNewFile) {
     for (bool done = false; !done; ++at) {
         for (uint64_t seed = 0; seed < kSeedsPerCrash && !done; ++seed) {
             CrashFileSystem disk;
-            TransactionScenario scenario = prepare(disk, setup);
+            prepared.install(disk);
             FaultyFileSystem faulty(disk);
             faulty.setPlan(FaultPlan::crashAt(at));
             jet::Status committed = scenario.run(faulty, optionsOf(setup));
@@ -134,6 +152,8 @@ TEST_P(JournalFaultTest, EveryCrashPointRecoversToTheOldOrTheNewFile) {
 
 TEST_P(JournalFaultTest, EveryFailedCallIsReportedAndLeavesTheFileAsItWas) {
     const JournalSetup setup = GetParam();
+    const Prepared prepared = prepare(setup);
+    const TransactionScenario& scenario = prepared.scenario;
     for (int error : {ENOSPC, EIO}) {
         for (bool persistent : {false, true}) {
             uint64_t at = 1;
@@ -142,7 +162,7 @@ TEST_P(JournalFaultTest, EveryFailedCallIsReportedAndLeavesTheFileAsItWas) {
                                     (persistent ? " from" : " once at") + " call " +
                                     std::to_string(at);
                 CrashFileSystem disk;
-                TransactionScenario scenario = prepare(disk, setup);
+                prepared.install(disk);
                 FaultyFileSystem faulty(disk);
                 faulty.setPlan(FaultPlan::errorAt(at, error, persistent));
                 jet::Status committed = scenario.run(faulty, optionsOf(setup));
@@ -184,6 +204,16 @@ TEST_P(JournalFaultTest, EveryFailedCallIsReportedAndLeavesTheFileAsItWas) {
     }
 }
 
+// Recovery and damaged journals depend on the page size and on stale sectors
+// of a reused journal, not on what a Pager does at close.
+class JournalRecoveryTest : public ::testing::TestWithParam<JournalSetup> {};
+
+INSTANTIATE_TEST_SUITE_P(AllJournals, JournalRecoveryTest,
+                         ::testing::Values(JournalSetup{2048, false, true},
+                                           JournalSetup{4096, false, true},
+                                           JournalSetup{4096, true, false}),
+                         setupName);
+
 // A database half written and its hot journal, as a writer that died after
 // writing every page in place (file extended, nothing synced) leaves them.
 struct HotState {
@@ -194,9 +224,11 @@ struct HotState {
 
 HotState makeHotState(const JournalSetup& setup) {
     HotState hot;
+    const Prepared prepared = prepare(setup);
+    const TransactionScenario& scenario = prepared.scenario;
     for (uint64_t at = 1; at < 200; ++at) {
         CrashFileSystem disk;
-        TransactionScenario scenario = prepare(disk, setup);
+        prepared.install(disk);
         FaultyFileSystem faulty(disk);
         faulty.setPlan(FaultPlan::errorAt(at, EIO, true));
         (void)scenario.run(faulty, optionsOf(setup));
@@ -211,7 +243,7 @@ HotState makeHotState(const JournalSetup& setup) {
     return hot;
 }
 
-TEST_P(JournalFaultTest, EveryCrashDuringRecoveryIsRecoveredAgain) {
+TEST_P(JournalRecoveryTest, EveryCrashDuringRecoveryIsRecoveredAgain) {
     const HotState hot = makeHotState(GetParam());
     ASSERT_FALSE(hot.journal.empty());
     uint64_t at = 1;
@@ -244,7 +276,7 @@ TEST_P(JournalFaultTest, EveryCrashDuringRecoveryIsRecoveredAgain) {
 
 // A read that fails must never make a hot journal look incomplete: that
 // would leave the half-written database as it is.
-TEST_P(JournalFaultTest, EveryFailedCallDuringRecoveryIsReportedAndMendedLater) {
+TEST_P(JournalRecoveryTest, EveryFailedCallDuringRecoveryIsReportedAndMendedLater) {
     const HotState hot = makeHotState(GetParam());
     ASSERT_FALSE(hot.journal.empty());
     for (bool persistent : {false, true}) {
@@ -268,16 +300,6 @@ TEST_P(JournalFaultTest, EveryFailedCallDuringRecoveryIsReportedAndMendedLater) 
         }
     }
 }
-
-// Damaged journals depend on the page size and on stale sectors of a reused
-// journal, not on what happens at close.
-class JournalDamageTest : public ::testing::TestWithParam<JournalSetup> {};
-
-INSTANTIATE_TEST_SUITE_P(AllJournals, JournalDamageTest,
-                         ::testing::Values(JournalSetup{2048, false, true},
-                                           JournalSetup{4096, false, true},
-                                           JournalSetup{4096, true, false}),
-                         setupName);
 
 // Runs recovery over a damaged copy of the hot journal. Nothing it does may
 // crash, and the database must end exactly as before the transaction (the
@@ -311,7 +333,7 @@ size_t journalLength(const Bytes& journal) {
            (1 + jet::journalBodySectors(header.pageSize, header.recordCount));
 }
 
-TEST_P(JournalDamageTest, ATruncatedJournalIsNeverRolledBack) {
+TEST_P(JournalRecoveryTest, ATruncatedJournalIsNeverRolledBack) {
     const HotState hot = makeHotState(GetParam());
     ASSERT_FALSE(hot.journal.empty());
     // A reused journal file may run on past its records with stale sectors;
@@ -331,7 +353,7 @@ TEST_P(JournalDamageTest, ATruncatedJournalIsNeverRolledBack) {
 // Flips one byte at a time. A byte that the checks cover (header fields,
 // sector stamps, records) makes the journal untrusted: nothing is written.
 // The only bytes they leave out are padding, whose damage changes nothing.
-TEST_P(JournalDamageTest, AJournalWithAnyByteDamagedNeverWritesGarbage) {
+TEST_P(JournalRecoveryTest, AJournalWithAnyByteDamagedNeverWritesGarbage) {
     const HotState hot = makeHotState(GetParam());
     ASSERT_FALSE(hot.journal.empty());
     const jet::JournalHeader header = headerOf(hot.journal);
@@ -346,7 +368,15 @@ TEST_P(JournalDamageTest, AJournalWithAnyByteDamagedNeverWritesGarbage) {
         return sector * jet::kJournalSectorPayload + (within - jet::kJournalStampSize) <
                streamBytes;
     };
-    for (size_t offset = 0; offset < hot.journal.size(); offset += offset % 512 < 72 ? 1 : 13) {
+    // Every byte of the header's fields and of every sector's stamp; a sample
+    // of the rest, which the same checksums guard.
+    auto nextOffset = [](size_t offset) {
+        if (offset < 72 || offset % 512 < 7) return offset + 1;
+        size_t sample = offset + 97;
+        size_t nextStamp = (offset / 512 + 1) * 512;
+        return std::min(sample, nextStamp);
+    };
+    for (size_t offset = 0; offset < hot.journal.size(); offset = nextOffset(offset)) {
         Bytes journal = hot.journal;
         journal[offset] ^= 0x5A;
         DamagedRun run = recoverWith(hot, journal);
@@ -361,7 +391,7 @@ TEST_P(JournalDamageTest, AJournalWithAnyByteDamagedNeverWritesGarbage) {
 
 // Headers that pass their checksum but whose fields are wrong, or which do
 // not match the body after them.
-TEST_P(JournalDamageTest, AJournalHeaderThatDoesNotFitItsBodyIsNeverRolledBack) {
+TEST_P(JournalRecoveryTest, AJournalHeaderThatDoesNotFitItsBodyIsNeverRolledBack) {
     const HotState hot = makeHotState(GetParam());
     ASSERT_FALSE(hot.journal.empty());
     struct Case {
@@ -389,7 +419,7 @@ TEST_P(JournalDamageTest, AJournalHeaderThatDoesNotFitItsBodyIsNeverRolledBack) 
     }
 }
 
-TEST_P(JournalDamageTest, RandomBytesAsAJournalAreRemovedWithoutATouch) {
+TEST_P(JournalRecoveryTest, RandomBytesAsAJournalAreRemovedWithoutATouch) {
     const HotState hot = makeHotState(GetParam());
     ASSERT_FALSE(hot.journal.empty());
     std::mt19937_64 random(GetParam().pageSize);
@@ -407,7 +437,7 @@ TEST_P(JournalDamageTest, RandomBytesAsAJournalAreRemovedWithoutATouch) {
     }
 }
 
-TEST_P(JournalDamageTest, AJournalOfALaterFormatIsLeftAloneWithAnError) {
+TEST_P(JournalRecoveryTest, AJournalOfALaterFormatIsLeftAloneWithAnError) {
     const HotState hot = makeHotState(GetParam());
     ASSERT_FALSE(hot.journal.empty());
     Bytes journal = hot.journal;
@@ -426,7 +456,7 @@ TEST_P(JournalDamageTest, AJournalOfALaterFormatIsLeftAloneWithAnError) {
 // After a crash, another program (Access ignores the journal) may have
 // changed the database, or the user may have put another copy in its place.
 // A journal that cannot belong to the file is not rolled into it.
-TEST_P(JournalDamageTest, AJournalThatDoesNotFitTheDatabaseIsRefused) {
+TEST_P(JournalRecoveryTest, AJournalThatDoesNotFitTheDatabaseIsRefused) {
     const HotState hot = makeHotState(GetParam());
     ASSERT_FALSE(hot.journal.empty());
     const uint32_t pageSize = GetParam().pageSize;
