@@ -39,7 +39,8 @@ PageTransaction::PageTransaction(Pager& pager, Journal journal, uint32_t pageSiz
       journal_(std::move(journal)),
       pageSize_(pageSize),
       originalLength_(originalLength),
-      pageCount_(static_cast<uint32_t>(originalLength / pageSize)) {}
+      pageCount_(static_cast<uint32_t>(originalLength / pageSize)),
+      stamp_(journal_->stamp()) {}
 
 PageTransaction::PageTransaction(PageTransaction&& other) noexcept
     : pager_(other.pager_),
@@ -47,6 +48,7 @@ PageTransaction::PageTransaction(PageTransaction&& other) noexcept
       pageSize_(other.pageSize_),
       originalLength_(other.originalLength_),
       pageCount_(other.pageCount_),
+      stamp_(other.stamp_),
       pages_(std::move(other.pages_)) {
     other.pager_ = nullptr;
 }
@@ -119,6 +121,7 @@ void PageTransaction::rollback() {
 
 void PageTransaction::end() {
     pages_.clear();
+    stamp_ = journal_->stamp();
     journal_.reset();  // closes the journal before the lock goes
     Pager* pager = pager_;
     pager_ = nullptr;

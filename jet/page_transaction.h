@@ -46,6 +46,10 @@ class PageTransaction {
     Result<uint32_t> appendPage(std::span<const uint8_t> bytes);
     // Pages written or appended, ascending: what a page cache must refresh.
     std::vector<uint32_t> changedPages() const;
+    // The database's change stamp as the transaction began (after whatever
+    // a crashed writer left was rolled back), and once it has ended, as it
+    // ended. A cache filled under another stamp is out of date.
+    ChangeStamp stamp() const { return stamp_; }
 
     Status commit();
     // Drops every change; nothing has reached the file yet.
@@ -67,6 +71,7 @@ class PageTransaction {
     uint32_t pageSize_;
     uint64_t originalLength_;
     uint32_t pageCount_;
+    ChangeStamp stamp_;
     std::map<uint32_t, std::vector<uint8_t>> pages_;
 };
 

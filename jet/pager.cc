@@ -103,8 +103,7 @@ Result<ChangeStamp> Pager::changeStamp() {
 }
 
 Status Pager::close() {
-    if (closed_) return Status::ok();
-    closed_ = true;
+    if (closed_.exchange(true)) return Status::ok();
     if (!options_.removeJournalOnClose) return Status::ok();
     JET_TRY(enterProcess());
     Status result = [this]() -> Status {

@@ -14,6 +14,7 @@
 // never builds on half of another.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -80,7 +81,7 @@ class Pager {
     std::string journalPath_;
     uint32_t pageSize_;
     PagerOptions options_;
-    bool closed_ = false;
+    std::atomic<bool> closed_ = false;
 
     std::mutex mutex_;
     std::condition_variable free_;

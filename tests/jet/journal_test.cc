@@ -38,12 +38,15 @@ struct JournalSetup {
     // kept it): its stale records must never pass for the next one's.
     bool earlierJournal;
     bool removeJournalOnClose;
+    // Only new pages: nothing to journal but the length to cut back to.
+    bool appendOnly = false;
 };
 
 std::string setupName(const ::testing::TestParamInfo<JournalSetup>& info) {
     std::ostringstream name;
     name << "page" << info.param.pageSize << (info.param.earlierJournal ? "_reused" : "_fresh")
-         << (info.param.removeJournalOnClose ? "_removed" : "_kept");
+         << (info.param.removeJournalOnClose ? "_removed" : "_kept")
+         << (info.param.appendOnly ? "_appendOnly" : "");
     return name.str();
 }
 
@@ -69,6 +72,10 @@ struct Prepared {
 Prepared prepare(const JournalSetup& setup) {
     Prepared prepared;
     prepared.scenario = TransactionScenario::make(setup.pageSize);
+    if (setup.appendOnly) {
+        prepared.scenario.writes.clear();
+        prepared.scenario.startFrom(prepared.scenario.before);
+    }
     CrashFileSystem disk;
     disk.install(kDatabasePath, prepared.scenario.before);
     if (setup.earlierJournal) {
@@ -95,13 +102,12 @@ std::string describe(const char* what, uint64_t at, uint64_t seed) {
 
 class JournalFaultTest : public ::testing::TestWithParam<JournalSetup> {};
 
-INSTANTIATE_TEST_SUITE_P(AllSetups, JournalFaultTest,
-                         ::testing::Values(JournalSetup{2048, false, true},
-                                           JournalSetup{4096, false, true},
-                                           JournalSetup{2048, true, false},
-                                           JournalSetup{4096, true, false},
-                                           JournalSetup{4096, true, true}),
-                         setupName);
+INSTANTIATE_TEST_SUITE_P(
+    AllSetups, JournalFaultTest,
+    ::testing::Values(JournalSetup{2048, false, true}, JournalSetup{4096, false, true},
+                      JournalSetup{2048, true, false}, JournalSetup{4096, true, false},
+                      JournalSetup{4096, true, true}, JournalSetup{2048, false, true, true}),
+    setupName);
 
 TEST_P(JournalFaultTest, EveryCrashPointRecoversToTheOldOrTheNewFile) {
     const JournalSetup setup = GetParam();

@@ -162,6 +162,7 @@ TEST_F(PagerTest, TheChangeStampMovesWithEveryCommitAndOnlyThen) {
         auto stamp = pager->changeStamp();
         ASSERT_TRUE(stamp.isOk());
         EXPECT_FALSE(stamp->inTransaction);
+        EXPECT_EQ(tx->stamp(), *stamp) << "the committing transaction knows the new stamp";
         for (const auto& earlier : seen) EXPECT_NE(*stamp, earlier) << "round " << round;
         seen.push_back(*stamp);
     }
@@ -198,11 +199,16 @@ TEST_F(PagerTest, BeginRollsBackWhatACrashedWriterLeft) {
     ASSERT_TRUE(left);
     file_ = std::move(disk_.openFile(kDatabasePath, jet::OpenMode::ReadWrite)).value();
 
+    auto before = jet::Journal::readStamp(disk_, kJournalPath);
+    ASSERT_TRUE(before.isOk());
     auto pager = makePager();
     auto tx = pager->begin();
     ASSERT_TRUE(tx.isOk()) << tx.status().message();
     EXPECT_EQ(fileBytes(), original_);
     EXPECT_EQ(tx->pageCount(), 4u);
+    // Caches filled while the crashed transaction ran are out of date.
+    EXPECT_NE(tx->stamp(), *before);
+    EXPECT_FALSE(tx->stamp().inTransaction);
 }
 
 // The write lock of other processes: taken around every transaction and the
