@@ -9,12 +9,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "jet/cursor.h"
 #include "jet/file.h"
+#include "jet/file_system.h"
 #include "jet/result.h"
 #include "jet/schema.h"
+#include "jet/value.h"
 
 namespace jet {
 
@@ -22,10 +25,15 @@ struct DatabaseOptions {
     OpenMode mode = OpenMode::ReadOnly;
     // Upper bound of the page cache; memory does not grow with the file.
     size_t cachePages = 256;
+    // Where the file and its journal live (ReadWrite); none means the disk.
+    FileSystem* fileSystem = nullptr;
 };
 
+// Values of a row by column name (matched without regard to letter case).
+using ColumnValues = std::vector<std::pair<std::string, Value>>;
+
 class Database {
-public:
+  public:
     virtual ~Database() = default;
 
     // Opens a file by path. Refuses, with a message saying which, an .accdb,
@@ -45,6 +53,19 @@ public:
     // Name matched without regard to letter case.
     virtual Result<TableDef> tableDef(std::string_view name) = 0;
     virtual Result<std::unique_ptr<Cursor>> openTable(std::string_view name) = 0;
+
+    // Changes to rows (OpenMode::ReadWrite). Each is one transaction: all of
+    // it reaches the file, or none of it and the error says why. A column the
+    // table lacks is NotFound; a value a column cannot hold InvalidArgument; a
+    // key already in a unique index Constraint. A cursor keeps the current row
+    // as it read it; its next move reads the file as it is now.
+    //
+    // Columns left out of an insert are NULL (No for Yes/No) or, for an
+    // AutoNumber, the table's next number. An AutoNumber given keeps its value.
+    virtual Result<RowId> insertRow(std::string_view table, const ColumnValues& values) = 0;
+    // Changes the named columns of the row; the others keep what they hold.
+    virtual Status updateRow(std::string_view table, RowId row, const ColumnValues& changes) = 0;
+    virtual Status deleteRow(std::string_view table, RowId row) = 0;
 };
 
 }  // namespace jet
