@@ -10,6 +10,7 @@ std::span<const Command> allCommands() {
         schemaCommand(),
         exportCommand(),
         checkCommand(),
+        createCommand(),
     };
     return commands;
 }

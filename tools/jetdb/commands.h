@@ -10,5 +10,6 @@ Command tablesCommand();
 Command schemaCommand();
 Command exportCommand();
 Command checkCommand();
+Command createCommand();
 
 }  // namespace jetdb
