@@ -28,7 +28,7 @@ struct RowId {
 };
 
 class Cursor {
-public:
+  public:
     virtual ~Cursor() = default;
 
     virtual const TableDef& def() const = 0;

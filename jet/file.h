@@ -13,7 +13,7 @@
 namespace jet {
 
 class File {
-public:
+  public:
     virtual ~File() = default;
 
     // Reads exactly out.size() bytes at offset; reading past the end is an error.

@@ -11,8 +11,8 @@ namespace jet {
 
 template <typename T>
 class [[nodiscard]] Result {
-public:
-    Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+  public:
+    Result(T value) : value_(std::move(value)) {}         // NOLINT: implicit by design
     Result(Status status) : status_(std::move(status)) {  // NOLINT: implicit by design
         assert(!status_.isOk() && "a Result without a value needs an error status");
     }
@@ -38,7 +38,7 @@ public:
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
-private:
+  private:
     std::optional<T> value_;
     Status status_;
 };
@@ -46,9 +46,9 @@ private:
 }  // namespace jet
 
 // Early return on failure inside functions that return Status or Result<U>.
-#define JET_TRY(expr)                                   \
-    do {                                                \
-        ::jet::Status jet_try_status_ = (expr);         \
+#define JET_TRY(expr)                                        \
+    do {                                                     \
+        ::jet::Status jet_try_status_ = (expr);              \
         if (!jet_try_status_.isOk()) return jet_try_status_; \
     } while (0)
 

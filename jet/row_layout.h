@@ -26,7 +26,7 @@ namespace jet {
 
 // One column's raw content within a row image.
 struct RawField {
-    bool present = false;  // null-mask bit: false = NULL (for Yes/No: the value)
+    bool present = false;            // null-mask bit: false = NULL (for Yes/No: the value)
     std::span<const uint8_t> bytes;  // fixed bytes or variable slot; empty when NULL
 };
 

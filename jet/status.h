@@ -9,7 +9,7 @@
 namespace jet {
 
 class Status {
-public:
+  public:
     enum class Code {
         Ok,
         NotFound,         // a file, table or column that does not exist
@@ -45,7 +45,7 @@ public:
         return {code_, context + ": " + message_};
     }
 
-private:
+  private:
     Status(Code code, std::string msg) : code_(code), message_(std::move(msg)) {}
 
     Code code_ = Code::Ok;
