@@ -87,8 +87,18 @@ void durableOnePageTransaction(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 
-BENCHMARK(pageWriteAndSync)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(durableOnePageTransaction)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// Medians of a few runs: the disk is shared, and one slow fdatasync should
+// not decide the ratio.
+BENCHMARK(pageWriteAndSync)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(durableOnePageTransaction)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Keeps each benchmark's time per iteration for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -96,7 +106,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
+                run.aggregate_name == "median") {
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
         }
     }
     std::map<std::string, double> times;
@@ -110,8 +123,8 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    auto floor = reporter.times.find("pageWriteAndSync/real_time");
-    auto journal = reporter.times.find("durableOnePageTransaction/real_time");
+    auto floor = reporter.times.find("pageWriteAndSync");
+    auto journal = reporter.times.find("durableOnePageTransaction");
     if (floor == reporter.times.end() || journal == reporter.times.end() || floor->second <= 0) {
         return 0;
     }
