@@ -4,7 +4,7 @@
 add_library(gf_options INTERFACE)
 target_compile_options(gf_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
-  -Wnon-virtual-dtor -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+  -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough)
 if(GF_WERROR)
   target_compile_options(gf_options INTERFACE -Werror)
 endif()
