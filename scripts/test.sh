@@ -17,7 +17,7 @@ configure_and_build "$BUILD"
 (cd "$BUILD" && ctest --output-on-failure -j "$JOBS") || failed=1
 
 step "engine tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-configure_and_build "$BUILD/sanitize" -DGF_SANITIZE=ON -DGF_GUI=OFF -DGF_BENCH=OFF \
+configure_and_build "$BUILD/sanitize" -DGF_SANITIZE=ON -DGF_WERROR=OFF -DGF_GUI=OFF -DGF_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 (cd "$BUILD/sanitize" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$JOBS") || failed=1
