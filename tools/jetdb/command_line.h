@@ -12,7 +12,7 @@ namespace jetdb {
 struct ParsedCommandLine {
     Invocation invocation;
     bool helpRequested = false;
-    std::string error;  // set when the command line does not fit the spec
+    std::string error;  // set when the command line does not fit the command's usage
 };
 
 // `args` are the words after the command's name. Options may stand anywhere;
