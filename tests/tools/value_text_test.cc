@@ -8,6 +8,8 @@
 #include <limits>
 #include <random>
 
+#include "jet/date_text.h"
+
 namespace jetdb {
 namespace {
 
@@ -155,6 +157,25 @@ TEST(FormatDateTime, HasNoTextOutsideTheYears100To9999) {
                               std::numeric_limits<double>::quiet_NaN(),
                               std::numeric_limits<double>::infinity()};
     for (double days : outside) EXPECT_EQ(formatDateTime({days}), std::nullopt) << days;
+}
+
+// What export writes, the engine's own parser (used when text comes back in)
+// reads as the same moment, on both sides of 1899-12-30.
+TEST(FormatDateTime, ReadsBackThroughTheEngine) {
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<int64_t> dayOf(-657434, 2958465);
+    std::uniform_int_distribution<int64_t> secondOf(0, 86399);
+    for (int i = 0; i < 5000; ++i) {
+        const auto day = static_cast<double>(dayOf(random));
+        const double time = static_cast<double>(secondOf(random)) / 86400;
+        const double days = day < 0 ? day - time : day + time;
+        const auto text = formatDateTime({days});
+        ASSERT_TRUE(text.has_value()) << days;
+        const auto parsed = jet::parseDateTimeText(*text);
+        ASSERT_TRUE(parsed.has_value()) << *text;
+        EXPECT_NEAR(*parsed, days, 1e-6) << *text;
+        EXPECT_EQ(formatDateTime({*parsed}), text);
+    }
 }
 
 TEST(FormatGuid, SwapsTheFirstThreeGroups) {
