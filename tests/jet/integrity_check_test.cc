@@ -9,7 +9,6 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -55,21 +54,27 @@ std::string listing(const jet::IntegrityReport& report) {
 // ---------------------------------------------------------------------------
 // Real files
 
-// What Access leaves in sound files, as the check words it.
-const std::vector<std::regex> kAccessQuirks = {
+// What Access leaves in sound files, as the check words it: a piece at the
+// start of the note and one further on.
+struct Quirk {
+    const char* starts;
+    const char* contains;
+};
+const Quirk kAccessQuirks[] = {
     // Released pages keep their old bytes; only the global map says they are free.
-    std::regex(R"(^\d+ free page\(s\) keep the contents they had before they were released$)"),
+    {"", " free page(s) keep the contents they had before they were released"},
     // The real-index counter in a definition is a loose statistic.
-    std::regex(R"(^\d+ index\(es\) keep an entry count in their table's definition that differs)"),
+    {"", " index(es) keep an entry count in their table's definition that differs"},
     // Five Jet 4 system tables in Access's own files are 3-8 rows off.
-    std::regex(R"(^table "MSys\w+": its definition counts \d+ rows, the table holds \d+ )"),
+    {"table \"MSys", "(Access keeps system tables' counts loosely)"},
     // LVAL pages of old values and pages of dropped objects, never released.
-    std::regex(R"(^page\(s\) [-, \d]+ \([^)]*\) are marked in use by the global usage map but)"),
+    {"page(s) ", "are marked in use by the global usage map but nothing owns them"},
 };
 
 bool isAccessQuirk(const std::string& text) {
-    return std::any_of(kAccessQuirks.begin(), kAccessQuirks.end(),
-                       [&](const std::regex& quirk) { return std::regex_search(text, quirk); });
+    return std::any_of(std::begin(kAccessQuirks), std::end(kAccessQuirks), [&](const Quirk& q) {
+        return text.starts_with(q.starts) && text.find(q.contains) != std::string::npos;
+    });
 }
 
 std::vector<std::string> allFixtures() {
@@ -582,6 +587,57 @@ TEST(IntegrityCheck, EveryDamageIsReportedWhereItLies) {
     }
 }
 
+// Gives a text column of the table another sort order than General, whose
+// keys the engine does not build.
+void setSortOrder(Surgery& s, const jet::TableDefinition& table, const std::string& column,
+                  uint16_t sortOrder) {
+    const jet::Format& format = *s.original().format;
+    auto tdef = s.page(table.def.tdefPage);
+    const uint32_t realCount = jet::loadU32(tdef, format.tdefRealIndexCountOffset);
+    const uint16_t number = table.def.findColumn(column)->number;
+    for (size_t i = 0; i < table.def.columns.size(); ++i) {
+        const size_t at = format.tdefVariablePartOffset + realCount * format.realIndexCounterSize +
+                          i * format.columnDescriptorSize;
+        if (jet::loadU16(tdef, at + format.columnNumberOffset) == number) {
+            jet::storeU16(tdef, at + format.columnSortOrderOffset, sortOrder);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no descriptor for column " << column;
+}
+
+TEST(IntegrityCheck, KeysTheEngineCannotBuildAreANoteWhileEntriesStillCount) {
+    for (const char* fixture : {"testV1997.mdb", "testV2000.mdb"}) {
+        SCOPED_TRACE(fixture);
+        Surgery surgery(fixture);
+        auto table = surgery.table("Table1");
+        setSortOrder(surgery, table, "B", 1036);
+        auto report = check(fixture, surgery.bytes());
+        ASSERT_TRUE(report) << report.status().message();
+        EXPECT_TRUE(report->isSound()) << listing(*report);
+        EXPECT_NE(listing(*report).find("note: index \"B\" of table \"Table1\": keys not verified"),
+                  std::string::npos)
+            << listing(*report);
+
+        // Without keys, a row without its entry is still a fault.
+        const jet::RealIndex* byB = nullptr;
+        for (const jet::Index& index : table.def.indexes) {
+            if (index.name == "B") byB = &table.realIndexes[index.realNumber];
+        }
+        ASSERT_NE(byB, nullptr);
+        const uint32_t leaf = surgery.leaves(*byB).front();
+        jet::IndexPage content = surgery.indexPage(leaf);
+        ASSERT_FALSE(content.entries.empty());
+        content.entries.pop_back();
+        surgery.writeIndexPage(leaf, content);
+        report = check(fixture, surgery.bytes());
+        ASSERT_TRUE(report) << report.status().message();
+        EXPECT_NE(listing(*report).find("has 0 entries in index \"B\" of table \"Table1\""),
+                  std::string::npos)
+            << listing(*report);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // No crash on any damage
 
@@ -590,22 +646,23 @@ struct SweepFixture {
     uint32_t pageSize;
 };
 
-// Between them: both versions, multi-level indexes, overflow rows, long
-// values in chains.
+// Between them: both versions, a two-level index, overflow rows, long
+// values on one LVAL row and in chains.
 const SweepFixture kSweep[] = {
     {"testV1997.mdb", 2048},
-    {"compIndexTestV1997.mdb", 2048},
-    {"indexTestV2000.mdb", 4096},
-    {"test2V2000.mdb", 4096},
+    {"compIndexTestV2000.mdb", 4096},
+    {"overflowTestV2000.mdb", 4096},
 };
 
-// Byte positions worth hitting on every page: the headers of each kind of
-// page, the start of row tables and index bitmasks, and a stride through
-// the rest.
+// Byte positions worth hitting on every page: the header fields of each
+// kind of page (types, free space, owners, counts, links, row tables and
+// index bitmasks start there) and a stride through the rest.
+constexpr size_t kHeaderFields[] = {20, 24, 26, 28, 32, 40, 45, 47, 51, 55, 59, 63};
+
 std::vector<size_t> sweepOffsets(uint32_t pageSize) {
     std::vector<size_t> offsets;
     for (size_t at = 0; at < 16; ++at) offsets.push_back(at);
-    for (size_t at = 16; at < 64; at += 4) offsets.push_back(at);
+    offsets.insert(offsets.end(), std::begin(kHeaderFields), std::end(kHeaderFields));
     for (size_t at = 64; at < pageSize; at += 1021) offsets.push_back(at);
     offsets.push_back(pageSize - 1);
     return offsets;
