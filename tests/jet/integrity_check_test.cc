@@ -641,6 +641,59 @@ TEST(IntegrityCheck, KeysTheEngineCannotBuildAreANoteWhileEntriesStillCount) {
 // ---------------------------------------------------------------------------
 // No crash on any damage
 
+struct Edit {
+    size_t offset;
+    std::vector<uint8_t> bytes;
+};
+
+struct HostilePatch {
+    const char* fixture;
+    const char* what;
+    std::vector<Edit> edits;
+};
+
+// Offsets in testV1997.mdb (Jet 3): catalog definition on page 2 (0x1000),
+// Table1's definition on page 29 (0xE800), its rows on page 31 (0xF800).
+// In test2V2000.mdb (Jet 4): MSP_PROJECTS' definition on pages 15 and 19,
+// its row on page 60 at 0xEA0, a chained long value on page 53.
+const HostilePatch kHostilePatches[] = {
+    {"testV1997.mdb",
+     "catalog with 2^32-1 indexes",
+     {{0x1000 + 27, {0xFF, 0xFF, 0xFF, 0xFF}}, {0x1000 + 31, {0xFF, 0xFF, 0xFF, 0xFF}}}},
+    {"testV1997.mdb",
+     "page map of Table1 on a page past the end",
+     {{0xE800 + 35, {0, 0xFF, 0xFF, 0xFF}}}},
+    {"testV1997.mdb",
+     "overflow row that points at itself",
+     {{0xF800 + 10, {0xD8, 0x47}}, {0xFFD8, {0x00, 0x1F, 0x00, 0x00}}}},
+    {"testV1997.mdb", "global page map turned into a reference map", {{0x800 + 0x77B, {0x01}}}},
+    {"testV1997.mdb", "data page claiming 65535 rows", {{0xF800 + 8, {0xFF, 0xFF}}}},
+    {"test2V2000.mdb",
+     "two definition pages continuing on each other",
+     {{0x13000 + 4, {0x0F, 0, 0, 0}}, {0xF000 + 8, {0x20, 0x4E, 0, 0}}}},
+    {"test2V2000.mdb", "row with 65535 variable slots", {{0x3CFF4, {0xFF, 0xFF}}}},
+    {"test2V2000.mdb", "row with 65535 columns", {{0x3CEA0, {0xFF, 0xFF}}}},
+    {"test2V2000.mdb", "long-value chain that points at itself", {{0x35014, {0x00, 0x35, 0, 0}}}},
+};
+
+TEST(IntegrityCheck, HostilePatchesAreFaultsOrCleanErrors) {
+    for (const HostilePatch& patch : kHostilePatches) {
+        SCOPED_TRACE(std::string(patch.fixture) + ": " + patch.what);
+        auto bytes = fixtureBytes(patch.fixture);
+        for (const Edit& edit : patch.edits) {
+            ASSERT_LE(edit.offset + edit.bytes.size(), bytes.size());
+            std::copy(edit.bytes.begin(), edit.bytes.end(),
+                      bytes.begin() + static_cast<long>(edit.offset));
+        }
+        auto report = check(patch.fixture, std::move(bytes));
+        if (report) {
+            EXPECT_FALSE(report->isSound());
+        } else {
+            EXPECT_FALSE(report.status().message().empty());
+        }
+    }
+}
+
 struct SweepFixture {
     const char* name;
     uint32_t pageSize;

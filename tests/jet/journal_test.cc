@@ -50,6 +50,13 @@ std::string setupName(const ::testing::TestParamInfo<JournalSetup>& info) {
     return name.str();
 }
 
+// Names the setup in test output instead of dumping its bytes.
+void PrintTo(const JournalSetup& setup, std::ostream* out) {
+    *out << setup.pageSize << "-byte pages" << (setup.earlierJournal ? ", reused journal" : "")
+         << (setup.removeJournalOnClose ? "" : ", journal kept")
+         << (setup.appendOnly ? ", appends only" : "");
+}
+
 jet::PagerOptions optionsOf(const JournalSetup& setup) {
     jet::PagerOptions options;
     options.removeJournalOnClose = setup.removeJournalOnClose;

@@ -7,7 +7,7 @@
 namespace jetdb {
 namespace {
 
-CommandSpec updateLikeSpec() {
+CommandUsage updateLikeUsage() {
     return {.name = "update",
             .synopsis = "FILE TABLE [ASSIGNMENT...]",
             .summary = "",
@@ -38,7 +38,7 @@ TEST(CommandLine, ReadsArgumentsAndOptions) {
         {{"a.mdb", "-h", "--bogus"}, {"a.mdb"}, {}, true},
     };
     for (const auto& c : cases) {
-        const auto parsed = parseCommandLine(updateLikeSpec(), c.words);
+        const auto parsed = parseCommandLine(updateLikeUsage(), c.words);
         EXPECT_EQ(parsed.error, "") << c.words[0];
         EXPECT_EQ(parsed.invocation.arguments, c.arguments);
         EXPECT_EQ(parsed.invocation.options, c.options);
@@ -46,7 +46,7 @@ TEST(CommandLine, ReadsArgumentsAndOptions) {
     }
 }
 
-TEST(CommandLine, RefusesWhatDoesNotFitTheSpec) {
+TEST(CommandLine, RefusesWhatDoesNotFitTheUsage) {
     struct Case {
         Words words;
         std::string error;
@@ -59,13 +59,13 @@ TEST(CommandLine, RefusesWhatDoesNotFitTheSpec) {
         {{"a.mdb", "T", "--where"}, "option '--where' needs a value"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(parseCommandLine(updateLikeSpec(), c.words).error, c.error);
+        EXPECT_EQ(parseCommandLine(updateLikeUsage(), c.words).error, c.error);
     }
 }
 
 TEST(CommandLine, LaterValuesOfAnOptionWin) {
     const auto parsed =
-        parseCommandLine(updateLikeSpec(), Words{"a", "T", "--where", "x=1", "--where=y=2"});
+        parseCommandLine(updateLikeUsage(), Words{"a", "T", "--where", "x=1", "--where=y=2"});
     EXPECT_EQ(parsed.invocation.optionValue("--where"), "y=2");
     EXPECT_TRUE(parsed.invocation.hasOption("--where"));
     EXPECT_FALSE(parsed.invocation.hasOption("--atomic"));
@@ -74,10 +74,10 @@ TEST(CommandLine, LaterValuesOfAnOptionWin) {
 
 TEST(CommandLine, EveryCommandIsFoundByNameAndHasHelp) {
     for (const auto& command : allCommands()) {
-        EXPECT_EQ(findCommand(command.spec.name), &command);
-        const std::string help = commandHelp(command.spec);
-        EXPECT_EQ(help.rfind("Usage: jetdb " + command.spec.name + " ", 0), 0u) << help;
-        EXPECT_NE(toolHelp(allCommands()).find("  " + command.spec.name + " "), std::string::npos);
+        EXPECT_EQ(findCommand(command.usage.name), &command);
+        const std::string help = commandHelp(command.usage);
+        EXPECT_EQ(help.rfind("Usage: jetdb " + command.usage.name + " ", 0), 0u) << help;
+        EXPECT_NE(toolHelp(allCommands()).find("  " + command.usage.name + " "), std::string::npos);
     }
     EXPECT_EQ(findCommand("nonsense"), nullptr);
 }

@@ -88,7 +88,7 @@ int runCheck(const Invocation& invocation) {
 
 Command checkCommand() {
     return {
-        .spec =
+        .usage =
             {
                 .name = "check",
                 .synopsis = "FILE",

@@ -1,6 +1,6 @@
 // A jetdb command: its name, its help, and the function that runs it. The
 // dispatcher (main.cc) finds the command by its name and hands it the rest of
-// the command line, checked against the command's spec; each command lives in
+// the command line, checked against the command's usage; each command lives in
 // a file of its own and is listed in commands.cc.
 #pragma once
 
@@ -21,22 +21,22 @@ enum ExitCode : int {
     kExitFileError = 3,    // the file, a table or a value could not be read or written
 };
 
-struct OptionSpec {
+struct OptionUsage {
     std::string name;  // with its dashes: "--jet3"
     bool takesValue = false;
 };
 
-struct CommandSpec {
+struct CommandUsage {
     std::string name;
-    std::string synopsis;             // the arguments after the name: "FILE TABLE"
-    std::string summary;              // one line for the tool's own help
-    std::string description;          // the command's --help text after the usage line
-    std::vector<OptionSpec> options;  // besides --help, which every command has
+    std::string synopsis;              // the arguments after the name: "FILE TABLE"
+    std::string summary;               // one line for the tool's own help
+    std::string description;           // the command's --help text after the usage line
+    std::vector<OptionUsage> options;  // besides --help, which every command has
     size_t minArguments = 0;
     size_t maxArguments = 0;
 };
 
-// What the command line gave a command, checked against its spec.
+// What the command line gave a command, checked against its usage.
 struct Invocation {
     std::vector<std::string> arguments;
     std::vector<std::pair<std::string, std::string>> options;  // in the order given
@@ -47,7 +47,7 @@ struct Invocation {
 };
 
 struct Command {
-    CommandSpec spec;
+    CommandUsage usage;
     int (*run)(const Invocation& invocation);
 };
 

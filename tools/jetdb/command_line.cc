@@ -6,10 +6,10 @@ namespace jetdb {
 
 namespace {
 
-const OptionSpec* findOption(const CommandSpec& spec, std::string_view name) {
-    auto it = std::find_if(spec.options.begin(), spec.options.end(),
-                           [&](const OptionSpec& o) { return o.name == name; });
-    return it == spec.options.end() ? nullptr : &*it;
+const OptionUsage* findOption(const CommandUsage& usage, std::string_view name) {
+    auto it = std::find_if(usage.options.begin(), usage.options.end(),
+                           [&](const OptionUsage& o) { return o.name == name; });
+    return it == usage.options.end() ? nullptr : &*it;
 }
 
 std::string quoted(std::string_view word) {
@@ -31,7 +31,7 @@ std::optional<std::string> Invocation::optionValue(std::string_view name) const 
     return value;
 }
 
-ParsedCommandLine parseCommandLine(const CommandSpec& spec, std::span<const std::string> args) {
+ParsedCommandLine parseCommandLine(const CommandUsage& usage, std::span<const std::string> args) {
     ParsedCommandLine parsed;
     // The first mistake is kept, but reading goes on: --help anywhere wins.
     auto mistake = [&parsed](std::string message) {
@@ -56,7 +56,7 @@ ParsedCommandLine parseCommandLine(const CommandSpec& spec, std::span<const std:
         // "--name=value" or "--name value" for options that take a value.
         const size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
-        const OptionSpec* option = findOption(spec, name);
+        const OptionUsage* option = findOption(usage, name);
         if (option == nullptr) {
             mistake("unknown option " + quoted(name));
         } else if (!option->takesValue) {
@@ -75,17 +75,17 @@ ParsedCommandLine parseCommandLine(const CommandSpec& spec, std::span<const std:
         return parsed;
     }
     const size_t count = parsed.invocation.arguments.size();
-    if (count < spec.minArguments) {
-        mistake("missing arguments: expected " + spec.synopsis);
-    } else if (count > spec.maxArguments) {
-        mistake("unexpected argument " + quoted(parsed.invocation.arguments[spec.maxArguments]));
+    if (count < usage.minArguments) {
+        mistake("missing arguments: expected " + usage.synopsis);
+    } else if (count > usage.maxArguments) {
+        mistake("unexpected argument " + quoted(parsed.invocation.arguments[usage.maxArguments]));
     }
     return parsed;
 }
 
-std::string commandHelp(const CommandSpec& spec) {
-    std::string help = "Usage: jetdb " + spec.name + " " + spec.synopsis + "\n\n";
-    help += spec.description;
+std::string commandHelp(const CommandUsage& usage) {
+    std::string help = "Usage: jetdb " + usage.name + " " + usage.synopsis + "\n\n";
+    help += usage.description;
     if (!help.empty() && help.back() != '\n') help += '\n';
     help += "\n  -h, --help    show this help and exit\n";
     return help;
@@ -99,10 +99,11 @@ std::string toolHelp(std::span<const Command> commands) {
         "\n"
         "Commands:\n";
     size_t width = 0;
-    for (const auto& command : commands) width = std::max(width, command.spec.name.size());
+    for (const auto& command : commands) width = std::max(width, command.usage.name.size());
     for (const auto& command : commands) {
-        help += "  " + command.spec.name + std::string(width - command.spec.name.size() + 3, ' ') +
-                command.spec.summary + "\n";
+        help += "  " + command.usage.name +
+                std::string(width - command.usage.name.size() + 3, ' ') + command.usage.summary +
+                "\n";
     }
     help +=
         "\n"

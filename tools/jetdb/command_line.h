@@ -1,5 +1,5 @@
-// Reading a command's part of the command line against its spec, and the
-// help texts built from the specs.
+// Reading a command's part of the command line against the command's usage,
+// and the help texts made from the usages of the commands.
 #pragma once
 
 #include <span>
@@ -17,9 +17,9 @@ struct ParsedCommandLine {
 
 // `args` are the words after the command's name. Options may stand anywhere;
 // "--" ends them, and "-" alone is an argument (standard input).
-ParsedCommandLine parseCommandLine(const CommandSpec& spec, std::span<const std::string> args);
+ParsedCommandLine parseCommandLine(const CommandUsage& usage, std::span<const std::string> args);
 
-std::string commandHelp(const CommandSpec& spec);
+std::string commandHelp(const CommandUsage& usage);
 std::string toolHelp(std::span<const Command> commands);
 
 }  // namespace jetdb

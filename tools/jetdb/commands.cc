@@ -6,11 +6,7 @@ namespace jetdb {
 
 std::span<const Command> allCommands() {
     static const std::vector<Command> commands = {
-        tablesCommand(),
-        schemaCommand(),
-        exportCommand(),
-        checkCommand(),
-        createCommand(),
+        tablesCommand(), schemaCommand(), exportCommand(), checkCommand(), createCommand(),
     };
     return commands;
 }
@@ -18,7 +14,7 @@ std::span<const Command> allCommands() {
 const Command* findCommand(std::string_view name) {
     auto commands = allCommands();
     auto it = std::find_if(commands.begin(), commands.end(),
-                           [&](const Command& c) { return c.spec.name == name; });
+                           [&](const Command& c) { return c.usage.name == name; });
     return it == commands.end() ? nullptr : &*it;
 }
 

@@ -36,7 +36,7 @@ int runCreate(const Invocation& invocation) {
 
 Command createCommand() {
     return {
-        .spec =
+        .usage =
             {
                 .name = "create",
                 .synopsis = "FILE",

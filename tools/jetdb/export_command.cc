@@ -79,7 +79,7 @@ int runExport(const Invocation& invocation) {
 
 Command exportCommand() {
     return {
-        .spec =
+        .usage =
             {
                 .name = "export",
                 .synopsis = "FILE TABLE",

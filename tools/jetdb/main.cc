@@ -22,11 +22,11 @@ int main(int argc, char** argv) {
     const Command* command = findCommand(args[0]);
     if (command == nullptr) return reportUsageError("", "unknown command '" + args[0] + "'");
 
-    const ParsedCommandLine parsed = parseCommandLine(command->spec, std::span(args).subspan(1));
+    const ParsedCommandLine parsed = parseCommandLine(command->usage, std::span(args).subspan(1));
     if (parsed.helpRequested) {
-        std::fputs(commandHelp(command->spec).c_str(), stdout);
+        std::fputs(commandHelp(command->usage).c_str(), stdout);
         return kExitDone;
     }
-    if (!parsed.error.empty()) return reportUsageError(command->spec.name, parsed.error);
+    if (!parsed.error.empty()) return reportUsageError(command->usage.name, parsed.error);
     return command->run(parsed.invocation);
 }

@@ -133,7 +133,7 @@ int runSchema(const Invocation& invocation) {
 
 Command schemaCommand() {
     return {
-        .spec =
+        .usage =
             {
                 .name = "schema",
                 .synopsis = "FILE [TABLE]",

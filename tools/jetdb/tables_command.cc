@@ -28,7 +28,7 @@ int runTables(const Invocation& invocation) {
 
 Command tablesCommand() {
     return {
-        .spec =
+        .usage =
             {
                 .name = "tables",
                 .synopsis = "FILE",
