@@ -37,6 +37,8 @@ std::unique_ptr<Control> makeControl(Form& form, const ControlDesign& design, QW
             return std::make_unique<Line>(form, design, container);
         case ControlKind::Timer:
             return std::make_unique<Timer>(form, design);
+        case ControlKind::Data:
+            return std::make_unique<DataControl>(form, design);
     }
     return nullptr;
 }
@@ -223,6 +225,13 @@ void Form::finishLoading() {
 
 void Form::raiseLoad() {
     runtime_.events().raise(onLoad_);
+}
+
+bool Form::allowsClose() {
+    if (!onQueryClose_) return true;
+    bool allowed = true;
+    runtime_.events().raise([&] { allowed = onQueryClose_(); });
+    return allowed;
 }
 
 void Form::shutDown() {

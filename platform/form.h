@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "platform/check_box.h"
 #include "platform/command_button.h"
 #include "platform/control.h"
+#include "platform/data_control.h"
 #include "platform/form_design.h"
 #include "platform/form_window.h"
 #include "platform/frame.h"
@@ -51,6 +53,11 @@ class Form : public QObject {
     // The handler run by each load, before the load returns.
     void onLoad(Handler handler) { onLoad_ = std::move(handler); }
 
+    // Asked when the player uses the close box: returning false keeps the
+    // form loaded (the handler has said why, if it needs to).
+    using QueryClose = std::function<bool()>;
+    void onQueryClose(QueryClose handler) { onQueryClose_ = std::move(handler); }
+
     Control* find(std::string_view name) const;
     Menu* findMenu(std::string_view name) const;
 
@@ -67,6 +74,7 @@ class Form : public QObject {
     Shape& shape(std::string_view name) const { return get<Shape>(name); }
     Line& line(std::string_view name) const { return get<Line>(name); }
     Timer& timer(std::string_view name) const { return get<Timer>(name); }
+    DataControl& dataControl(std::string_view name) const { return get<DataControl>(name); }
     Menu& menu(std::string_view name) const;
 
     // The controls whose container is `container` ("" for the client area).
@@ -95,6 +103,8 @@ class Form : public QObject {
     // The run time's side of load and unload.
     void finishLoading();
     void raiseLoad();
+    // Runs the query-close handler; true when the form may be unloaded.
+    bool allowsClose();
     void shutDown();
 
     FormRuntime& runtime_;
@@ -104,6 +114,7 @@ class Form : public QObject {
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<std::unique_ptr<Menu>> menus_;
     Handler onLoad_;
+    QueryClose onQueryClose_;
     bool loaded_ = false;
     bool visible_ = false;
     bool shownBefore_ = false;

@@ -58,6 +58,7 @@ enum class ControlKind {
     Shape,
     Line,
     Timer,
+    Data,
 };
 
 enum class Alignment { Left, Right, Centre };
@@ -88,6 +89,12 @@ struct ControlDesign {
     int interval = 0;            // timers, in milliseconds
     bool enabled = true;         // timers
     std::string_view picture{};  // images: a Qt resource path, "" for none
+    // Data controls: the database and the table they open.
+    std::string_view connect{};
+    std::string_view databaseName{};
+    std::string_view recordSource{};
+    bool exclusive = false;
+    bool readOnly = false;
 };
 
 // A menu entry: on the menu bar when `parent` is "", else in the parent's

@@ -86,8 +86,10 @@ void FormRuntime::end() {
 void FormRuntime::closeRequested(Form& form) {
     const QPointer<Form> target(&form);
     events_.deliver([this, target] {
-        const Form* alive = target.data();
-        if (alive != nullptr && alive->isLoaded()) unload(alive->name());
+        Form* alive = target.data();
+        if (alive == nullptr || !alive->isLoaded()) return;
+        if (!alive->allowsClose() || !alive->isLoaded()) return;
+        unload(alive->name());
     });
 }
 
