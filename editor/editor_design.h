@@ -1,5 +1,5 @@
-// The editor window's design (Form2), for now its frame: place, size, menu,
-// the emblem and "Select House". The card controls come with the card editor.
+// The editor window's design (Form2): every control with its place, size,
+// caption, colours and tab index, the three dividing lines, and the menu.
 #pragma once
 
 #include "platform/form_design.h"

@@ -1,32 +1,27 @@
 #include "editor/editor_form.h"
 
-#include <string>
+#include <memory>
 
+#include "editor/card_type_switch.h"
 #include "editor/editor_design.h"
+#include "editor/equipment_number_boxes.h"
+#include "editor/record_commands.h"
+#include "editor/speed_selector.h"
+#include "editor/start_state.h"
 #include "platform/form.h"
-#include "store/house_keys.h"
 
 namespace editor {
 
 namespace {
 
-// The first emblem house whose key equals House, exactly; Image1 to Image10
-// of the chooser hold the emblems in the same order as the keys.
-void showHouseEmblem(platform::Form& form, const Module1& module1) {
-    if (!module1.House) return;
-    const platform::Form* chooser = form.runtime().find("Form1");
-    if (chooser == nullptr) return;
-    const auto keys = store::emblemHouseKeys();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (*module1.House == keys[i]) {
-            form.image("Image1").setPicture(
-                chooser->image("Image" + std::to_string(i + 1)).picture());
-            return;
-        }
-    }
+// The card shown is written before the editor goes away; when it cannot be,
+// the editor stays with the typed values on screen and the message says why.
+bool cardWritten(const platform::Form& form) {
+    return form.dataControl("Data1").writePending();
 }
 
 void selectHouse(platform::Form& form) {
+    if (!cardWritten(form)) return;
     platform::FormRuntime& runtime = form.runtime();
     runtime.load("Form1").setVisible(true);
     form.setVisible(false);
@@ -34,12 +29,20 @@ void selectHouse(platform::Form& form) {
 }
 
 void attachEditorCode(platform::Form& form, Module1& module1) {
-    form.onLoad([&form, &module1] { showHouseEmblem(form, module1); });
+    form.onLoad([&form, &module1] { loadEditor(form, module1); });
+    auto cardTypeSwitch = std::make_shared<CardTypeSwitch>(form, module1);
+    form.listBox("List1").onClick([cardTypeSwitch] { cardTypeSwitch->run(); });
+    attachSpeedSelector(form);
+    attachEquipmentNumberBoxes(form);
+    attachRecordCommands(form);
+    form.onQueryClose([&form] { return cardWritten(form); });
     form.commandButton("Command3").onClick([&form] { selectHouse(form); });
     form.menu("mnuHouse").onClick([&form] { selectHouse(form); });
     form.menu("mnuAbout").onClick([&form] { form.runtime().load("Form3").setVisible(true); });
     form.menu("mnuLegal").onClick([&form] { form.runtime().load("Form4").setVisible(true); });
+    // "&Exit" ends the program only once the card shown is written.
     form.menu("mnuExit").onClick([&form] {
+        if (!cardWritten(form)) return;
         platform::FormRuntime& runtime = form.runtime();
         runtime.unload("Form1");
         runtime.unload("Form3");

@@ -1,7 +1,6 @@
-// The editor window's code (Form2): its Load handler shows the chosen
-// house's emblem, copied from the chooser that is still loaded; "Select
-// House" goes back to a fresh chooser; the menu opens the credits and legal
-// windows and ends the program.
+// The editor window's code (Form2): its Load handler, the card-type switch,
+// the speed selector and number boxes, the record commands, "Select House"
+// and the menu.
 #pragma once
 
 #include "platform/form_runtime.h"

@@ -6,10 +6,10 @@ source "$(dirname "$0")/common.sh"
 install_packages "${RUN_PACKAGES[@]}"
 configure_and_build "$BUILD"
 
-if [ -x "$BUILD/bin/gearfront-db" ]; then
-  exec "$ROOT/packaging/gearfront.sh"
+# The launcher starts the program in ~/Gearfront, making a sample 1.mdb there
+# with jetdb when there is none yet (and saying so).
+if [ ! -x "$BUILD/bin/gearfront-db" ]; then
+  echo "run.sh: the build made no program at $BUILD/bin/gearfront-db; is Qt 6 installed?" >&2
+  exit 1
 fi
-# Until the program window exists: the engine's tool on a real Access file.
-FIXTURE="$ROOT/../shared/fixtures/access/testV2000.mdb"
-"$BUILD/bin/jetdb" tables "$FIXTURE"
-exec "$BUILD/bin/jetdb" export "$FIXTURE" Table1
+exec "$ROOT/packaging/gearfront.sh"
