@@ -12,6 +12,7 @@
 #include "jet/table_cursor.h"
 #include "jet/table_definition.h"
 #include "jet/table_writer.h"
+#include "jet/transaction_page_file.h"
 #include "jet/transaction_pages.h"
 
 namespace jet {
@@ -62,23 +63,23 @@ class JetDatabase final : public Database {
         return change(table, [&](TableWriter& writer) { return writer.remove(row); });
     }
 
-  private:
-    // Runs one change of one table as one page transaction.
-    template <typename Body>
-    Status change(std::string_view table, Body body) {
+    Result<std::unique_ptr<Transaction>> beginTransaction() override;
+
+    // For a Transaction: a page transaction begun, or why there is none.
+    Result<PageTransaction> beginPages() {
         if (!pager_) {
             return Status::invalidArgument(context_->fileName() +
                                            ": the database is open for reading only");
         }
         auto transaction = pager_->begin();
         if (!transaction) return inFile(transaction.status(), context_->fileName());
-        Status done = changeWithin(*transaction, table, body);
-        if (!done) {
-            transaction->rollback();
-            return inFile(done, context_->fileName());
-        }
-        std::vector<uint32_t> written = transaction->changedPages();
-        Status committed = transaction->commit();
+        return std::move(*transaction);
+    }
+
+    // Commits and brings the page cache up to date with the file.
+    Status commitPages(PageTransaction& transaction) {
+        std::vector<uint32_t> written = transaction.changedPages();
+        Status committed = transaction.commit();
         // Whatever became of the commit, the cache must show the file as it is.
         if (committed) {
             for (uint32_t page : written) context_->pages.invalidatePage(page);
@@ -88,6 +89,36 @@ class JetDatabase final : public Database {
         Status counted = context_->pages.refreshPageCount();
         if (!committed) return inFile(committed, context_->fileName());
         return inFile(counted, context_->fileName());
+    }
+
+    // The table's definition as `pages` show it (a transaction's view or the file).
+    Result<TableDefinition> definition(std::string_view name, PageCache& pages) {
+        JET_TRY(loadCatalog());
+        const CatalogEntry* entry = catalog_->findUserTable(name);
+        if (entry == nullptr) {
+            return Status::notFound(context_->fileName() + ": no table \"" + std::string(name) +
+                                    "\"");
+        }
+        auto table = readTableDefinition(pages, *context_->format, entry->tdefPage(),
+                                         context_->header.codePage);
+        if (!table) return inTable(table.status(), context_->fileName(), entry->name);
+        table->def.name = entry->name;
+        return table;
+    }
+
+    DatabaseContext& context() { return *context_; }
+
+  private:
+    // Runs one change of one table as one page transaction.
+    template <typename Body>
+    Status change(std::string_view table, Body body) {
+        JET_ASSIGN(PageTransaction transaction, beginPages());
+        Status done = changeWithin(transaction, table, body);
+        if (!done) {
+            transaction.rollback();
+            return inFile(done, context_->fileName());
+        }
+        return commitPages(transaction);
     }
 
     template <typename Body>
@@ -108,23 +139,104 @@ class JetDatabase final : public Database {
     }
 
     Result<TableDefinition> definition(std::string_view name) {
-        JET_TRY(loadCatalog());
-        const CatalogEntry* entry = catalog_->findUserTable(name);
-        if (entry == nullptr) {
-            return Status::notFound(context_->fileName() + ": no table \"" + std::string(name) +
-                                    "\"");
-        }
-        auto table = readTableDefinition(context_->pages, *context_->format, entry->tdefPage(),
-                                         context_->header.codePage);
-        if (!table) return inTable(table.status(), context_->fileName(), entry->name);
-        table->def.name = entry->name;
-        return table;
+        return definition(name, context_->pages);
     }
 
     std::shared_ptr<DatabaseContext> context_;
     std::unique_ptr<Pager> pager_;  // ReadWrite only; goes before the file it writes
     std::optional<Catalog> catalog_;
 };
+
+// Several changes over one page transaction. One TransactionPages holds every
+// page the changes touch, so each change sees the ones before it; the table's
+// definition is read through it too (its row count and AutoNumber move).
+class JetTransaction final : public Transaction {
+  public:
+    JetTransaction(JetDatabase& database, PageTransaction transaction)
+        : database_(database),
+          transaction_(std::move(transaction)),
+          pages_(transaction_, database.context().pages) {}
+
+    Result<RowId> insertRow(std::string_view table, const ColumnValues& values) override {
+        RowId added;
+        JET_TRY(change(table, [&](TableWriter& writer) -> Status {
+            JET_ASSIGN(added, writer.insert(values));
+            return Status::ok();
+        }));
+        return added;
+    }
+
+    Status updateRow(std::string_view table, RowId row, const ColumnValues& changes) override {
+        return change(table, [&](TableWriter& writer) { return writer.update(row, changes); });
+    }
+
+    Status deleteRow(std::string_view table, RowId row) override {
+        return change(table, [&](TableWriter& writer) { return writer.remove(row); });
+    }
+
+    Status commit() override {
+        JET_TRY(usable());
+        Status flushed = pages_.flush();
+        if (!flushed) {
+            transaction_.rollback();
+            return inFile(flushed, fileName());
+        }
+        return database_.commitPages(transaction_);
+    }
+
+  private:
+    const std::string& fileName() { return database_.context().fileName(); }
+
+    Status usable() {
+        if (!failed_.isOk()) {
+            return Status::invalidArgument(fileName() +
+                                           ": an earlier change in this transaction failed, so "
+                                           "none of its changes can be saved (" +
+                                           failed_.message() + ")");
+        }
+        if (!transaction_.isOpen()) {
+            return Status::invalidArgument(fileName() + ": the transaction has ended");
+        }
+        return Status::ok();
+    }
+
+    template <typename Body>
+    Status change(std::string_view table, Body body) {
+        JET_TRY(usable());
+        Status done = changeWithin(table, body);
+        if (!done) {
+            // A change that failed halfway may have left pages half-changed.
+            failed_ = done;
+            transaction_.rollback();
+            return inFile(done, fileName());
+        }
+        return Status::ok();
+    }
+
+    template <typename Body>
+    Status changeWithin(std::string_view table, Body& body) {
+        DatabaseContext& context = database_.context();
+        PageCache view(makeTransactionPageFile(pages_, fileName()), pages_.pageSize(),
+                       pages_.pageCount(), kViewPages);
+        JET_ASSIGN(TableDefinition definitionNow, database_.definition(table, view));
+        TableWriter writer(pages_, *context.format, context.header.codePage, definitionNow);
+        return body(writer);
+    }
+
+    // A definition spans a few pages; each change reads it afresh.
+    static constexpr size_t kViewPages = 8;
+
+    JetDatabase& database_;
+    PageTransaction transaction_;
+    TransactionPages pages_;  // over transaction_, declared after it
+    Status failed_;
+};
+
+Result<std::unique_ptr<Transaction>> JetDatabase::beginTransaction() {
+    JET_ASSIGN(PageTransaction transaction, beginPages());
+    return std::unique_ptr<Transaction>(
+        std::make_unique<JetTransaction>(*this, std::move(transaction)));
+}
 
 }  // namespace
 

@@ -32,6 +32,25 @@ struct DatabaseOptions {
 // Values of a row by column name (matched without regard to letter case).
 using ColumnValues = std::vector<std::pair<std::string, Value>>;
 
+// Several changes as one transaction: all of them reach the file on commit(),
+// or none does. Made by Database::beginTransaction(); while it is open, the
+// Database's own insertRow/updateRow/deleteRow in this thread are refused, and
+// other threads' changes wait. Changes see the ones made before them. After a
+// change fails, the transaction only rolls back: commit() returns that error.
+// Must not outlive its Database.
+class Transaction {
+  public:
+    // Rolls back unless committed.
+    virtual ~Transaction() = default;
+
+    virtual Result<RowId> insertRow(std::string_view table, const ColumnValues& values) = 0;
+    virtual Status updateRow(std::string_view table, RowId row, const ColumnValues& changes) = 0;
+    virtual Status deleteRow(std::string_view table, RowId row) = 0;
+
+    // Ends the transaction either way; an error means nothing was saved.
+    virtual Status commit() = 0;
+};
+
 class Database {
   public:
     virtual ~Database() = default;
@@ -66,6 +85,10 @@ class Database {
     // Changes the named columns of the row; the others keep what they hold.
     virtual Status updateRow(std::string_view table, RowId row, const ColumnValues& changes) = 0;
     virtual Status deleteRow(std::string_view table, RowId row) = 0;
+
+    // Opens a transaction for several changes (OpenMode::ReadWrite). Memory
+    // grows with the pages the changes touch until it ends.
+    virtual Result<std::unique_ptr<Transaction>> beginTransaction() = 0;
 };
 
 }  // namespace jet

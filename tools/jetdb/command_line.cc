@@ -95,7 +95,8 @@ std::string toolHelp(std::span<const Command> commands) {
     std::string help =
         "Usage: jetdb COMMAND [ARGUMENTS]\n"
         "\n"
-        "Reads Microsoft Access databases (.mdb files of Access 97 and Access 2000-2003).\n"
+        "Reads and writes Microsoft Access databases (.mdb files of Access 97 and\n"
+        "Access 2000-2003).\n"
         "\n"
         "Commands:\n";
     size_t width = 0;

@@ -6,7 +6,8 @@ namespace jetdb {
 
 std::span<const Command> allCommands() {
     static const std::vector<Command> commands = {
-        tablesCommand(), schemaCommand(), exportCommand(), checkCommand(), createCommand(),
+        tablesCommand(), schemaCommand(), exportCommand(), checkCommand(),
+        createCommand(), importCommand(), updateCommand(), deleteCommand(),
     };
     return commands;
 }

@@ -11,5 +11,8 @@ Command schemaCommand();
 Command exportCommand();
 Command checkCommand();
 Command createCommand();
+Command importCommand();
+Command updateCommand();
+Command deleteCommand();
 
 }  // namespace jetdb

@@ -51,6 +51,14 @@ std::string describeError(const ErrorPlace& place, std::string_view message) {
     return oneLine(std::move(text));
 }
 
+std::string_view withoutPlace(std::string_view message, const ErrorPlace& place) {
+    for (const std::string& prefix :
+         {std::string(place.file) + ": ", "table \"" + std::string(place.table) + "\": "}) {
+        if (startsWith(message, prefix)) message.remove_prefix(prefix.size());
+    }
+    return message;
+}
+
 int reportFileError(const ErrorPlace& place, const jet::Status& status) {
     return reportFileError(place, status.message());
 }

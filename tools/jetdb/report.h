@@ -24,6 +24,10 @@ struct ErrorPlace {
 
 std::string describeError(const ErrorPlace& place, std::string_view message);
 
+// An engine message without the file and table it starts with ("1.mdb: table
+// \"Cards\": "), for messages that name the place themselves.
+std::string_view withoutPlace(std::string_view message, const ErrorPlace& place);
+
 // Prints the error and returns kExitFileError.
 int reportFileError(const ErrorPlace& place, const jet::Status& status);
 int reportFileError(const ErrorPlace& place, std::string_view message);

@@ -1,0 +1,124 @@
+// Several changes as one transaction: all of them reach the file on commit,
+// none when the transaction is dropped or one of its changes fails; each
+// change sees the ones before it (AutoNumbers, index entries, row counts).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "jet/database_creator.h"
+#include "tests/jet/write_test_support.h"
+
+namespace {
+
+using jet::Value;
+using writetest::readRows;
+
+Value Null() {
+    return Value{jet::Null{}};
+}
+
+// A Jet 3 or Jet 4 file with a table of an AutoNumber primary key, a text
+// and a memo column, made by the engine's creator.
+std::filesystem::path newCardFile(const testsupport::ScratchDir& dir, jet::JetVersion version) {
+    jet::NewTable cards{"Cards",
+                        {{"ID", jet::ColumnType::Long, 0, true},
+                         {"Name", jet::ColumnType::Text, 50},
+                         {"CardText", jet::ColumnType::Memo}},
+                        {{"PrimaryKey", {{"ID"}}, true, true}},
+                        {{Null(), std::string("first")}}};
+    auto path = dir.path() / (version == jet::JetVersion::Jet3 ? "cards97.mdb" : "cards.mdb");
+    auto status = jet::createDatabase(path.string(), version, {&cards, 1});
+    EXPECT_TRUE(status) << status.message();
+    return path;
+}
+
+class TransactionTest : public ::testing::TestWithParam<jet::JetVersion> {
+  protected:
+    testsupport::ScratchDir dir_;
+};
+
+TEST_P(TransactionTest, ChangesSeeEachOtherAndAllReachTheFileOnCommit) {
+    auto path = newCardFile(dir_, GetParam());
+    {
+        auto db = writetest::openWritable(path);
+        ASSERT_TRUE(db);
+        auto transaction = db->beginTransaction();
+        ASSERT_TRUE(transaction) << transaction.status().message();
+        std::vector<jet::RowId> added;
+        for (int i = 0; i < 300; ++i) {
+            // Long texts fill pages, so the rows spread over new pages.
+            auto row = (*transaction)
+                           ->insertRow("Cards", {{"Name", "card " + std::to_string(i)},
+                                                 {"CardText", std::string(500, 'x')}});
+            ASSERT_TRUE(row) << i << ": " << row.status().message();
+            added.push_back(*row);
+        }
+        ASSERT_TRUE((*transaction)->updateRow("Cards", added[5], {{"Name", std::string("five")}}));
+        ASSERT_TRUE((*transaction)->deleteRow("Cards", added[6]));
+        auto duplicate = (*transaction)->insertRow("Cards", {{"ID", int32_t{2}}});
+        // The second row took AutoNumber 2 within this transaction.
+        EXPECT_EQ(duplicate.status().code(), jet::Status::Code::Constraint);
+    }
+    // The failed insert rolled everything back.
+    EXPECT_EQ(readRows(path, "Cards").size(), 1u);
+
+    {
+        auto db = writetest::openWritable(path);
+        ASSERT_TRUE(db);
+        auto transaction = db->beginTransaction();
+        ASSERT_TRUE(transaction);
+        for (int i = 0; i < 300; ++i) {
+            ASSERT_TRUE((*transaction)
+                            ->insertRow("Cards", {{"Name", "card " + std::to_string(i)},
+                                                  {"CardText", std::string(500, 'x')}}));
+        }
+        ASSERT_TRUE((*transaction)->commit());
+        // Committed: the engine's own single changes work again.
+        ASSERT_TRUE(db->insertRow("Cards", {{"Name", std::string("after")}}));
+    }
+    auto rows = readRows(path, "Cards");
+    ASSERT_EQ(rows.size(), 302u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].values[0], Value(static_cast<int32_t>(i + 1))) << "row " << i;
+    }
+    EXPECT_EQ(rows[150].values[1], Value(std::string("card 149")));
+    EXPECT_EQ(rows.back().values[1], Value(std::string("after")));
+    writetest::expectIndexesMatchRows(path, "Cards");
+}
+
+TEST_P(TransactionTest, NothingReachesTheFileUnlessCommitted) {
+    auto path = newCardFile(dir_, GetParam());
+    const auto original = writetest::fileBytes(path);
+    {
+        auto db = writetest::openWritable(path);
+        ASSERT_TRUE(db);
+        {
+            auto dropped = db->beginTransaction();
+            ASSERT_TRUE(dropped);
+            ASSERT_TRUE((*dropped)->insertRow("Cards", {{"Name", std::string("dropped")}}));
+            // One transaction at a time in a thread: the single changes wait their turn.
+            auto single = db->insertRow("Cards", {{"Name", std::string("single")}});
+            EXPECT_FALSE(single);
+            EXPECT_NE(single.status().message().find("already open"), std::string::npos);
+        }
+        auto failing = db->beginTransaction();
+        ASSERT_TRUE(failing);
+        ASSERT_TRUE((*failing)->insertRow("Cards", {{"Name", std::string("kept back")}}));
+        EXPECT_FALSE((*failing)->insertRow("Cards", {{"Nope", std::string("x")}}));
+        // After a failure the transaction can only roll back.
+        EXPECT_FALSE((*failing)->insertRow("Cards", {{"Name", std::string("later")}}));
+        auto committed = (*failing)->commit();
+        EXPECT_FALSE(committed);
+        EXPECT_NE(committed.message().find("Nope"), std::string::npos) << committed.message();
+    }
+    EXPECT_EQ(writetest::fileBytes(path), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothVersions, TransactionTest,
+                         ::testing::Values(jet::JetVersion::Jet3, jet::JetVersion::Jet4),
+                         [](const auto& param) {
+                             return param.param == jet::JetVersion::Jet3 ? "Jet3" : "Jet4";
+                         });
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "tools/jetdb/column_value.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "jet/date_text.h"
+#include "tools/jetdb/base64.h"
+
+namespace jetdb {
+
+namespace {
+
+jet::Status expected(const std::string& what, const JsonScalar& scalar) {
+    std::string given;
+    switch (scalar.kind) {
+        case JsonScalar::Kind::Null:
+            given = "null";
+            break;
+        case JsonScalar::Kind::Bool:
+        case JsonScalar::Kind::Number:
+            given = scalar.text;
+            break;
+        case JsonScalar::Kind::String:
+            // Long texts (base64 of a picture) are cut for the message.
+            given =
+                "\"" + scalar.text.substr(0, 40) + (scalar.text.size() > 40 ? "..." : "") + "\"";
+            break;
+    }
+    return jet::Status::invalidArgument("expects " + what + ", not " + given);
+}
+
+template <typename Float>
+jet::Result<jet::Value> floatValue(const JsonScalar& scalar, const char* typeName) {
+    if (scalar.kind != JsonScalar::Kind::Number) return expected("a number", scalar);
+    Float number{};
+    const char* end = scalar.text.data() + scalar.text.size();
+    auto [stop, error] = std::from_chars(scalar.text.data(), end, number);
+    if (error != std::errc() || stop != end || !std::isfinite(number)) {
+        return jet::Status::invalidArgument(scalar.text + " is out of range for a " +
+                                            std::string(typeName) + " column");
+    }
+    return jet::Value{number};
+}
+
+}  // namespace
+
+jet::Result<jet::Value> columnValue(const jet::Column& column, const JsonScalar& scalar,
+                                    ValueSource source) {
+    using Kind = JsonScalar::Kind;
+    using jet::ColumnType;
+    if (scalar.kind == Kind::Null) return jet::Value{jet::Null{}};
+    switch (column.type) {
+        case ColumnType::Boolean:
+            if (scalar.kind != Kind::Bool) return expected("true or false", scalar);
+            return jet::Value{scalar.text == "true"};
+        case ColumnType::Text:
+        case ColumnType::Memo:
+            if (scalar.kind == Kind::String || scalar.kind == Kind::Number ||
+                source == ValueSource::CommandLine) {
+                return jet::Value{scalar.text};
+            }
+            return expected("text in double quotes", scalar);
+        case ColumnType::Binary:
+        case ColumnType::Ole: {
+            if (scalar.kind != Kind::String) return expected("base64 text", scalar);
+            auto bytes = decodeBase64(scalar.text);
+            if (!bytes) return expected("base64 text", scalar);
+            return jet::Value{std::move(*bytes)};
+        }
+        case ColumnType::Single:
+            return floatValue<float>(scalar, "Single");
+        case ColumnType::Double:
+            return floatValue<double>(scalar, "Double");
+        case ColumnType::DateTime: {
+            if (scalar.kind == Kind::Number) {
+                // Export writes a date outside the years 100-9999 as its day count.
+                JET_ASSIGN(jet::Value days, floatValue<double>(scalar, "Date/Time"));
+                return jet::Value{jet::DateTime{std::get<double>(days)}};
+            }
+            if (scalar.kind != Kind::String) {
+                return expected("a date \"YYYY-MM-DD HH:MM:SS\"", scalar);
+            }
+            auto days = jet::parseDateTimeText(scalar.text);
+            if (!days)
+                return expected("a date \"YYYY-MM-DD HH:MM:SS\" in the years 100 to 9999", scalar);
+            return jet::Value{jet::DateTime{*days}};
+        }
+        case ColumnType::Guid:
+            if (scalar.kind != Kind::String) return expected("a GUID \"{...}\"", scalar);
+            return jet::Value{scalar.text};
+        case ColumnType::Byte:
+        case ColumnType::Integer:
+        case ColumnType::Long:
+        case ColumnType::Currency:
+        case ColumnType::Numeric:
+            if (scalar.kind != Kind::Number) return expected("a number", scalar);
+            return jet::Value{scalar.text};
+    }
+    return jet::Status::notSupported("jetdb cannot write columns of this type");
+}
+
+JsonScalar scalarFromWord(std::string_view word) {
+    if (word == "null") return {JsonScalar::Kind::Null, ""};
+    if (word == "true" || word == "false") return {JsonScalar::Kind::Bool, std::string(word)};
+    if (isJsonNumber(word)) return {JsonScalar::Kind::Number, std::string(word)};
+    return {JsonScalar::Kind::String, std::string(word)};
+}
+
+std::optional<ColumnAssignment> parseAssignment(std::string_view word) {
+    const size_t equals = word.find('=');
+    if (equals == std::string_view::npos || equals == 0) return std::nullopt;
+    return ColumnAssignment{std::string(word.substr(0, equals)),
+                            scalarFromWord(word.substr(equals + 1))};
+}
+
+jet::Result<jet::ColumnValues> columnValues(const jet::TableDef& def,
+                                            const std::vector<JsonMember>& members,
+                                            ValueSource source, std::string& failedColumn) {
+    jet::ColumnValues values;
+    for (const auto& member : members) {
+        failedColumn = member.key;
+        const jet::Column* column = def.findColumn(member.key);
+        if (column == nullptr) return jet::Status::notFound("the table has no such column");
+        JET_ASSIGN(jet::Value value, columnValue(*column, member.value, source));
+        values.emplace_back(column->name, std::move(value));
+    }
+    failedColumn.clear();
+    return values;
+}
+
+}  // namespace jetdb

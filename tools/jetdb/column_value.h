@@ -1,0 +1,50 @@
+// A column's value from its text form, read back as `jetdb export` writes it
+// (see json_value.h): the way into the database for import, update and delete.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "jet/database.h"
+#include "jet/result.h"
+#include "jet/schema.h"
+#include "jet/value.h"
+#include "tools/jetdb/json_line.h"
+
+namespace jetdb {
+
+// Where a value came from: a command-line VALUE is a bare word, so "true" or
+// 12 given for a Text column is that text; in JSON a string is quoted.
+enum class ValueSource { Json, CommandLine };
+
+// The value for the column. Numbers of the whole-number, Currency, Numeric
+// and GUID columns go on as text, which the engine checks exactly (range,
+// decimals) with a message naming the column. InvalidArgument says what the
+// column expects; the caller names the column.
+jet::Result<jet::Value> columnValue(const jet::Column& column, const JsonScalar& scalar,
+                                    ValueSource source);
+
+// A VALUE on the command line: true, false, null, a number, otherwise text.
+JsonScalar scalarFromWord(std::string_view word);
+
+struct ColumnAssignment {
+    std::string column;
+    JsonScalar value;
+};
+
+// "COLUMN=VALUE", split at the first '='; nullopt without one or without a column.
+std::optional<ColumnAssignment> parseAssignment(std::string_view word);
+
+}  // namespace jetdb
+
+namespace jetdb {
+
+// Values named by column, each key matched to the table's column (letter case
+// aside) and converted for it. On error `failedColumn` names the key at fault.
+jet::Result<jet::ColumnValues> columnValues(const jet::TableDef& def,
+                                            const std::vector<JsonMember>& members,
+                                            ValueSource source, std::string& failedColumn);
+
+}  // namespace jetdb
