@@ -41,6 +41,11 @@ class Cursor {
     virtual Status moveLast() = 0;
     virtual Status moveNext() = 0;
     virtual Status movePrevious() = 0;
+    // Stands on the row at `row`, one this table listed (a row id kept from
+    // an earlier position or returned by an insert). A cursor opened before
+    // an insert does not see rows on pages added since; open a fresh one to
+    // stand on them. Corruption, the position kept, when no row is there.
+    virtual Status moveTo(RowId row) = 0;
 
     // The current row's position; only meaningful while hasRow().
     virtual RowId rowId() const = 0;

@@ -91,6 +91,15 @@ Status TableCursor::movePrevious() {
     return Status::ok();
 }
 
+Status TableCursor::moveTo(RowId row) {
+    // Reading the row proves the page is one of this table's data pages and
+    // the slot holds a live row.
+    auto image = rows_.read(row);
+    if (!image) return explain(image.status());
+    land(row, Position::Empty);
+    return Status::ok();
+}
+
 Status TableCursor::loadFields() {
     if (position_ != Position::OnRow) {
         return explain(

@@ -40,6 +40,7 @@ class TableCursor final : public Cursor {
     Status moveLast() override;
     Status moveNext() override;
     Status movePrevious() override;
+    Status moveTo(RowId row) override;
 
     RowId rowId() const override { return current_; }
     Result<Value> value(std::string_view column) override;

@@ -15,7 +15,11 @@ CheckBox::CheckBox(Form& form, const ControlDesign& design, QWidget* container)
     widget_->setAutoFillBackground(design.backColor.has_value());
     setPaletteColour(widget_, QPalette::WindowText, design.foreColor);
     setPaletteColour(widget_, QPalette::Window, design.backColor);
-    widget_->setClickReport([this] { deliver([this] { setValue(value_ == 0 ? 1 : 0); }); });
+    widget_->setClickReport([this] {
+        deliver([this] {
+            if (acceptsClicks_) setValue(value_ == 0 ? 1 : 0);
+        });
+    });
 }
 
 void CheckBox::setValue(int value) {

@@ -23,9 +23,15 @@ class CheckBox : public Control {
     QString dataField() const { return dataField_; }
     void setDataField(const QString& field) { dataField_ = field; }
 
+    // While false the player's clicks change nothing (the data control has no
+    // row to put the flag in); code still sets the value.
+    bool acceptsClicks() const { return acceptsClicks_; }
+    void setAcceptsClicks(bool accepts) { acceptsClicks_ = accepts; }
+
   private:
     ToggleWidget* widget_;
     int value_ = 0;
+    bool acceptsClicks_ = true;
     QString dataField_;
     Handler onClick_;
 };

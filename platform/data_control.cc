@@ -1,10 +1,84 @@
 #include "platform/data_control.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "jet/database.h"
+#include "platform/check_box.h"
+#include "platform/field_value.h"
+#include "platform/form.h"
+#include "platform/message_box.h"
 #include "platform/qt_text.h"
+#include "platform/text_box.h"
 
 namespace platform {
 
-class DataControlState {};
+namespace {
+
+// A text box or check box of the form whose DataField names a field.
+struct Binding {
+    Control* control = nullptr;
+    TextBox* textBox = nullptr;
+    CheckBox* checkBox = nullptr;
+    QString field;
+};
+
+std::vector<Binding> boundControls(const Form& form) {
+    std::vector<Binding> bindings;
+    for (const auto& control : form.controls()) {
+        if (auto* box = dynamic_cast<TextBox*>(control.get())) {
+            if (!box->dataField().isEmpty()) {
+                bindings.push_back({box, box, nullptr, box->dataField()});
+            }
+        } else if (auto* check = dynamic_cast<CheckBox*>(control.get())) {
+            if (!check->dataField().isEmpty()) {
+                bindings.push_back({check, nullptr, check, check->dataField()});
+            }
+        }
+    }
+    return bindings;
+}
+
+void setAcceptsInput(Control* control, bool accepts) {
+    if (auto* box = dynamic_cast<TextBox*>(control)) box->setAcceptsTyping(accepts);
+    if (auto* check = dynamic_cast<CheckBox*>(control)) check->setAcceptsClicks(accepts);
+}
+
+QString quoted(const QString& text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString engineText(const jet::Status& status) {
+    return QString::fromStdString(status.message());
+}
+
+}  // namespace
+
+// What the data control holds between commands.
+class DataControlState {
+  public:
+    // What a bound control was last given, to tell the player's changes.
+    struct Shown {
+        QString field;
+        QString text;
+        int flag = 0;
+    };
+
+    std::unique_ptr<jet::Database> database;
+    std::unique_ptr<jet::Cursor> cursor;
+    std::string table;  // the open table's own name
+    QString source;     // the RecordSource that opened it
+    bool newRow = false;
+    bool rowDeleted = false;
+    std::map<const Control*, Shown> shown;
+    std::set<Control*> refusingInput;
+};
 
 DataControl::DataControl(Form& form, const ControlDesign& design)
     : Control(form, design),
@@ -13,51 +87,330 @@ DataControl::DataControl(Form& form, const ControlDesign& design)
       databaseName_(toQString(design.databaseName)),
       recordSource_(toQString(design.recordSource)),
       exclusive_(design.exclusive),
-      readOnly_(design.readOnly) {}
+      readOnly_(design.readOnly),
+      state_(std::make_unique<DataControlState>()) {}
 
 DataControl::~DataControl() = default;
-
-bool DataControl::refresh() {
-    return false;
-}
 
 Recordset* DataControl::recordset() {
     return recordset_.get();
 }
 
+bool DataControl::rowBof() const {
+    if (state_->newRow) return false;
+    return state_->cursor == nullptr || state_->cursor->bof();
+}
+
+bool DataControl::rowEof() const {
+    if (state_->newRow) return false;
+    return state_->cursor == nullptr || state_->cursor->eof();
+}
+
+bool DataControl::newRowPending() const {
+    return state_->newRow;
+}
+
+QString DataControl::openTableName() const {
+    return state_->source;
+}
+
+bool DataControl::hasCurrentRow() const {
+    if (state_->cursor == nullptr) return false;
+    return state_->newRow || (state_->cursor->hasRow() && !state_->rowDeleted);
+}
+
+void DataControl::report(const QString& text) const {
+    const QString title = toQString(form().design().caption);
+    showMessage(title.isEmpty() ? QString::fromStdString(name()) : title, text);
+}
+
 bool DataControl::writePending() {
+    return writeRow(true);
+}
+
+bool DataControl::writeRow(bool showNewRow) {
+    DataControlState& state = *state_;
+    if (!hasCurrentRow()) return true;
+    const jet::TableDef& def = state.cursor->def();
+    jet::ColumnValues changes;
+    for (const Binding& binding : boundControls(form())) {
+        const jet::Column* column = def.findColumn(binding.field.toStdString());
+        const auto shown = state.shown.find(binding.control);
+        if (column == nullptr || shown == state.shown.end() ||
+            !jet::namesMatch(shown->second.field.toStdString(), binding.field.toStdString())) {
+            continue;  // bound since the row was shown: nothing typed into it yet
+        }
+        if (binding.textBox != nullptr) {
+            const QString text = binding.textBox->text();
+            if (text == shown->second.text) continue;
+            auto value = valueFromText(*column, text);
+            if (!value) {
+                report(QStringLiteral("The changes could not be saved into table %1 of %2.\n\n%3")
+                           .arg(quoted(QString::fromStdString(state.table)), quoted(databaseName_),
+                                engineText(value.status())));
+                return false;
+            }
+            changes.emplace_back(column->name, std::move(*value));
+        } else {
+            if (binding.checkBox->value() == shown->second.flag) continue;
+            changes.emplace_back(column->name, valueFromFlag(*column, binding.checkBox->value()));
+        }
+    }
+    if (changes.empty()) return true;  // an unchanged new row stays pending, unwritten
+
+    jet::Status status;
+    std::optional<jet::RowId> inserted;
+    if (state.newRow) {
+        auto row = state.database->insertRow(state.table, changes);
+        if (row) inserted = *row;
+        status = row.status();
+    } else {
+        status = state.database->updateRow(state.table, state.cursor->rowId(), changes);
+    }
+    if (!status) {
+        report(QStringLiteral("The changes could not be saved into table %1 of %2.\n\n%3")
+                   .arg(quoted(QString::fromStdString(state.table)), quoted(databaseName_),
+                        engineText(status)));
+        return false;
+    }
+    // What is on screen is now what the row holds.
+    for (const Binding& binding : boundControls(form())) {
+        auto& shown = state.shown[binding.control];
+        shown.field = binding.field;
+        if (binding.textBox != nullptr) shown.text = binding.textBox->text();
+        if (binding.checkBox != nullptr) shown.flag = binding.checkBox->value();
+    }
+    if (!inserted) return true;
+    state.newRow = false;
+    // Where no row stood before addNew the new row becomes current; else the
+    // row that stood there stays current, as a recordset keeps its place.
+    const bool stoodOnRow = state.cursor->hasRow() && !state.rowDeleted;
+    const jet::RowId standOn = showNewRow || !stoodOnRow ? *inserted : state.cursor->rowId();
+    // The cursor's map of the table's pages predates the insert: read it anew.
+    auto cursor = state.database->openTable(state.table);
+    jet::Status found = cursor.status();
+    if (cursor) {
+        state.cursor = std::move(*cursor);
+        found = state.cursor->moveTo(standOn);
+    }
+    if (!found) {
+        report(QStringLiteral("Table %1 of %2 could not be read.\n\n%3")
+                   .arg(quoted(QString::fromStdString(state.table)), quoted(databaseName_),
+                        engineText(found)));
+    }
+    state.rowDeleted = false;
     return true;
 }
 
-bool Recordset::bof() const {
+bool DataControl::move(Step step) {
+    DataControlState& state = *state_;
+    if (state.cursor == nullptr) return false;
+    const bool hadNewRow = state.newRow;
+    const bool hadStoredRow = state.cursor->hasRow() && !state.rowDeleted;
+    if (!writeRow(false)) return false;
+    if (hadNewRow) {
+        // A written new row moved the cursor onto itself when no row stood
+        // before it; that row is what the move shows.
+        const bool landedOnNewRow = !state.newRow && !hadStoredRow && state.cursor->hasRow();
+        state.newRow = false;
+        if (landedOnNewRow) {
+            state.rowDeleted = false;
+            showCurrentRow();
+            return true;
+        }
+    }
+    jet::Status status;
+    switch (step) {
+        case Step::First:
+            status = state.cursor->moveFirst();
+            break;
+        case Step::Last:
+            status = state.cursor->moveLast();
+            break;
+        case Step::Next:
+            status = state.cursor->moveNext();
+            break;
+        case Step::Previous:
+            status = state.cursor->movePrevious();
+            break;
+    }
+    if (!status) {
+        report(QStringLiteral("Table %1 of %2 could not be read.\n\n%3")
+                   .arg(quoted(QString::fromStdString(state.table)), quoted(databaseName_),
+                        engineText(status)));
+        return false;
+    }
+    state.rowDeleted = false;
+    showCurrentRow();
     return true;
 }
-bool Recordset::eof() const {
+
+bool DataControl::beginNewRow() {
+    DataControlState& state = *state_;
+    if (state.cursor == nullptr) return false;
+    if (!writeRow(false)) return false;
+    state.newRow = true;
+    showCurrentRow();
     return true;
 }
-bool Recordset::newRowPending() const {
-    return false;
+
+bool DataControl::deleteRow() {
+    DataControlState& state = *state_;
+    if (state.cursor == nullptr) return false;
+    if (state.newRow) {
+        // Never written: dropping it is all there is to do.
+        state.newRow = false;
+        const jet::Status status = state.cursor->moveFirst();
+        state.rowDeleted = false;
+        showCurrentRow();
+        if (!status) {
+            report(QStringLiteral("Table %1 of %2 could not be read.\n\n%3")
+                       .arg(quoted(QString::fromStdString(state.table)), quoted(databaseName_),
+                            engineText(status)));
+        }
+        return status.isOk();
+    }
+    if (!hasCurrentRow()) return false;
+    const jet::Status status = state.database->deleteRow(state.table, state.cursor->rowId());
+    if (!status) {
+        report(QStringLiteral("The row could not be deleted from table %1 of %2.\n\n%3")
+                   .arg(quoted(QString::fromStdString(state.table)), quoted(databaseName_),
+                        engineText(status)));
+        return false;
+    }
+    state.rowDeleted = true;
+    showCurrentRow();
+    return true;
 }
-bool Recordset::moveFirst() {
-    return false;
+
+bool DataControl::refresh() {
+    DataControlState& state = *state_;
+    if (!writeRow(true)) return false;
+    const bool keepNewRow = state.newRow;
+    const std::string previousTable = state.table;
+    state.cursor.reset();
+    state.database.reset();
+    state.table.clear();
+    state.source.clear();
+    state.newRow = false;
+    state.rowDeleted = false;
+    if (!openTable()) {
+        recordset_.reset();
+        showCurrentRow();
+        return false;
+    }
+    if (!recordset_) recordset_ = std::make_unique<Recordset>(*this);
+    // The blank row begun for an empty table survives its reopening.
+    state.newRow = keepNewRow && jet::namesMatch(previousTable, state.table) &&
+                   state.cursor->bof() && state.cursor->eof();
+    showCurrentRow();
+    return true;
 }
-bool Recordset::moveLast() {
-    return false;
+
+bool DataControl::openTable() {
+    DataControlState& state = *state_;
+    const QString path = QDir::current().absoluteFilePath(databaseName_);
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    if (recordSource_.isEmpty()) {
+        report(QStringLiteral("No table is named for %1 to open.")
+                   .arg(quoted(QString::fromStdString(name()))));
+        return false;
+    }
+    if (!QFileInfo(path).isFile()) {
+        report(QStringLiteral("The database file %1 was not found in the folder %2.")
+                   .arg(quoted(databaseName_), quoted(folder)));
+        return false;
+    }
+    jet::DatabaseOptions options;
+    options.mode = readOnly_ ? jet::OpenMode::ReadOnly : jet::OpenMode::ReadWrite;
+    auto database = jet::Database::open(QFile::encodeName(path).toStdString(), options);
+    if (!database) {
+        report(QStringLiteral("The database file %1 in the folder %2 could not be opened.\n\n%3")
+                   .arg(quoted(databaseName_), quoted(folder), engineText(database.status())));
+        return false;
+    }
+    auto cursor = (*database)->openTable(recordSource_.toStdString());
+    if (!cursor) {
+        if (cursor.status().code() == jet::Status::Code::NotFound) {
+            report(QStringLiteral("The table %1 was not found in the database file %2.")
+                       .arg(quoted(recordSource_), quoted(databaseName_)));
+        } else {
+            report(QStringLiteral("The table %1 of %2 could not be opened.\n\n%3")
+                       .arg(quoted(recordSource_), quoted(databaseName_),
+                            engineText(cursor.status())));
+        }
+        return false;
+    }
+    state.database = std::move(*database);
+    state.cursor = std::move(*cursor);
+    state.table = state.cursor->def().name;
+    state.source = recordSource_;
+    return true;
 }
-bool Recordset::moveNext() {
-    return false;
-}
-bool Recordset::movePrevious() {
-    return false;
-}
-bool Recordset::addNew() {
-    return false;
-}
-bool Recordset::deleteCurrent() {
-    return false;
-}
-QString Recordset::tableName() const {
-    return owner_.recordSource();
+
+void DataControl::showCurrentRow() {
+    DataControlState& state = *state_;
+    const bool current = hasCurrentRow();
+    const bool storedRow = current && !state.newRow;
+    QStringList problems;
+    std::set<Control*> bound;
+    for (const Binding& binding : boundControls(form())) {
+        const jet::Column* column = nullptr;
+        if (state.cursor != nullptr) {
+            column = state.cursor->def().findColumn(binding.field.toStdString());
+            if (column == nullptr || !isBindable(*column)) {
+                problems
+                    << (column == nullptr
+                            ? QStringLiteral("The field %1 was not found in table %2.")
+                            : QStringLiteral(
+                                  "The field %1 of table %2 holds data a control cannot show."))
+                           .arg(quoted(binding.field), quoted(QString::fromStdString(state.table)));
+                // Left unbound, the control no longer touches the table.
+                if (binding.textBox != nullptr) binding.textBox->setDataField({});
+                if (binding.checkBox != nullptr) binding.checkBox->setDataField({});
+                state.shown.erase(binding.control);
+                continue;
+            }
+        }
+        jet::Value value = jet::Null{};
+        if (storedRow) {
+            auto read = state.cursor->value(column->name);
+            if (read) {
+                value = std::move(*read);
+            } else {
+                problems << QStringLiteral("Table %1 of %2 could not be read.\n\n%3")
+                                .arg(quoted(QString::fromStdString(state.table)),
+                                     quoted(databaseName_), engineText(read.status()));
+            }
+        }
+        DataControlState::Shown shown{binding.field, {}, 0};
+        if (binding.textBox != nullptr) {
+            binding.textBox->setText(fieldText(value));
+            shown.text = binding.textBox->text();
+        } else {
+            binding.checkBox->setValue(fieldFlag(value));
+            shown.flag = binding.checkBox->value();
+        }
+        state.shown[binding.control] = shown;
+        bound.insert(binding.control);
+        // Nothing typed where no row stands could ever be saved.
+        setAcceptsInput(binding.control, current);
+        if (current) {
+            state.refusingInput.erase(binding.control);
+        } else {
+            state.refusingInput.insert(binding.control);
+        }
+    }
+    for (auto it = state.refusingInput.begin(); it != state.refusingInput.end();) {
+        if (bound.count(*it) == 0) {
+            setAcceptsInput(*it, true);
+            it = state.refusingInput.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    problems.removeDuplicates();
+    if (!problems.isEmpty()) report(problems.join(QStringLiteral("\n")));
 }
 
 }  // namespace platform

@@ -67,6 +67,26 @@ class DataControl : public Control {
   private:
     friend class Recordset;
 
+    enum class Step { First, Last, Next, Previous };
+
+    // The recordset's commands (see recordset.h).
+    bool rowBof() const;
+    bool rowEof() const;
+    bool newRowPending() const;
+    bool move(Step step);
+    bool beginNewRow();
+    bool deleteRow();
+    QString openTableName() const;
+
+    bool hasCurrentRow() const;
+    // Writes the current row's changes, or the pending new row if changed.
+    // With `showNewRow` the recordset then stands on a row it inserted.
+    bool writeRow(bool showNewRow);
+    bool openTable();
+    // Gives every bound control its field's value from the current row.
+    void showCurrentRow();
+    void report(const QString& text) const;
+
     QString caption_;
     QString connect_;
     QString databaseName_;

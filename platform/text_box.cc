@@ -87,6 +87,15 @@ void TextBox::setText(const QString& text) {
     raise(onChange_);
 }
 
+void TextBox::setAcceptsTyping(bool accepts) {
+    acceptsTyping_ = accepts;
+    if (multi_ != nullptr) {
+        multi_->setReadOnly(!accepts);
+    } else {
+        line_->setReadOnly(!accepts);
+    }
+}
+
 void TextBox::setFocus() {
     widget()->setFocus(Qt::OtherFocusReason);
 }

@@ -32,12 +32,18 @@ class TextBox : public Control {
     // Moves the keyboard focus into the box.
     void setFocus();
 
+    // While false the player cannot type into the box (the data control has
+    // no row to put it in); code still writes its text.
+    bool acceptsTyping() const { return acceptsTyping_; }
+    void setAcceptsTyping(bool accepts);
+
   private:
     void userEdited();
 
     QLineEdit* line_ = nullptr;
     QPlainTextEdit* multi_ = nullptr;
     bool writingByCode_ = false;
+    bool acceptsTyping_ = true;
     QString dataField_;
     Handler onChange_;
 };
