@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""`jetdb import` killed with SIGKILL at random moments, over and over.
+
+Each round starts an import of numbered cards into a Jet 3 or Jet 4 file
+(per-row transactions, or one --atomic transaction every third round) and
+kills it after a random delay. Then the file is opened for writing once,
+which rolls back what the killed writer left in its journal, and must pass
+`jetdb check`; mdbtools must read it, and every card must be whole: each
+field of a card is made from its number, so a torn row shows. The cards of a
+round must be the first k of its batch (per row) or all or none (--atomic).
+Seeded, with a bounded number of rounds.
+"""
+
+import json
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+JETDB = None
+SEED = 20261213
+ROUNDS = 20
+BATCH = 150
+TABLE = "VorrsOrsk"
+
+
+def card(number):
+    # Texts of different lengths: inline, one long-value page, a chain of pages.
+    length = (number * 7919) % 9000
+    text = (f"card {number} " * (length // 10 + 1))[:length]
+    return {"Name": f"card {number}", "DeployCost": str(number), "CardText": text,
+            "Power": str(number % 97), "Structure": f"s{number}", "Unique": number % 2 == 0}
+
+
+def run(*args, input=None):
+    return subprocess.run(list(map(str, args)), input=input, capture_output=True, text=True)
+
+
+class ImportKilled(unittest.TestCase):
+    def setUp(self):
+        self.scratch = Path(tempfile.mkdtemp(prefix="jetdb-kill-"))
+
+    def tearDown(self):
+        shutil.rmtree(self.scratch)
+
+    def cards_in(self, path):
+        """Card number -> row, read by mdbtools; every row must be whole."""
+        out = run("mdb-json", path, TABLE)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        cards = {}
+        for line in out.stdout.split("\n"):
+            if not line:
+                continue
+            row = json.loads(line)
+            number = int(re.fullmatch(r"card (\d+)", row["Name"]).group(1))
+            want = card(number)
+            self.assertEqual(row.get("DeployCost"), want["DeployCost"], row["Name"])
+            self.assertEqual(row.get("CardText", ""), want["CardText"], row["Name"])
+            self.assertEqual(row.get("Power"), want["Power"], row["Name"])
+            self.assertEqual(row.get("Structure"), want["Structure"], row["Name"])
+            self.assertEqual(row.get("Unique"), 1 if want["Unique"] else 0, row["Name"])
+            self.assertNotIn(number, cards, "a card twice")
+            cards[number] = row
+        return cards
+
+    def kill_rounds(self, version):
+        rng = random.Random(f"{SEED}{version}")
+        path = self.scratch / f"cards{version}.mdb"
+        self.assertEqual(run(JETDB, "create", path, version, "--cards").returncode, 0)
+        batch_file = self.scratch / "batch.jsonl"
+        present = set()
+        killed_mid_write = 0
+        interrupted = 0
+        for round_number in range(ROUNDS):
+            first = round_number * BATCH
+            batch = range(first, first + BATCH)
+            batch_file.write_text("".join(json.dumps(card(n)) + "\n" for n in batch))
+            atomic = round_number % 3 == 2
+            args = [JETDB, "import", path, TABLE, batch_file] + (["--atomic"] if atomic else [])
+            writer = subprocess.Popen(list(map(str, args)), stderr=subprocess.DEVNULL)
+            # An --atomic import commits once, within a few hundredths of a second.
+            time.sleep(rng.uniform(0.0, 0.12 if atomic else 0.6))
+            writer.send_signal(signal.SIGKILL)
+            status = writer.wait()
+            killed_mid_write += status == -signal.SIGKILL
+            # Read as it stands, the file may hold part of a change: check says so.
+            interrupted += "cut off" in run(JETDB, "check", path).stdout
+
+            # The next open for writing rolls back what the killed writer left.
+            recovered = run(JETDB, "import", path, TABLE, input="")
+            self.assertEqual(recovered.returncode, 0, recovered.stderr)
+            checked = run(JETDB, "check", path)
+            self.assertEqual(checked.returncode, 0,
+                             f"round {round_number}: {checked.stdout}{checked.stderr}")
+
+            cards = self.cards_in(path)
+            self.assertTrue(present <= set(cards), f"round {round_number}: committed cards lost")
+            added = sorted(set(cards) - present)
+            if atomic:
+                self.assertIn(added, ([], list(batch)), f"round {round_number}: half a transaction")
+            else:
+                self.assertEqual(added, list(batch[:len(added)]), f"round {round_number}")
+            present = set(cards)
+            exported = run(JETDB, "export", path, TABLE).stdout.count("\n")
+            self.assertEqual(exported, len(cards))
+        # The delays must have caught writers at work, some inside a commit.
+        self.assertGreater(killed_mid_write, ROUNDS // 2)
+        self.assertGreater(interrupted, 0)
+        print(f"{version}: {killed_mid_write} of {ROUNDS} writers killed, {interrupted} in the "
+              f"middle of a transaction; {len(present)} cards", file=sys.stderr)
+
+    def test_jet3(self):
+        self.kill_rounds("--jet3")
+
+    def test_jet4(self):
+        self.kill_rounds("--jet4")
+
+
+if __name__ == "__main__":
+    JETDB = sys.argv[1]
+    unittest.main(argv=sys.argv[:1] + sys.argv[2:], verbosity=1)
