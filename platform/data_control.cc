@@ -286,7 +286,8 @@ bool DataControl::deleteRow() {
 bool DataControl::refresh() {
     DataControlState& state = *state_;
     if (!writeRow(true)) return false;
-    const bool keepNewRow = state.newRow;
+    const bool keepNewRow = state.newRow && !sourceSet_;
+    sourceSet_ = false;
     const std::string previousTable = state.table;
     state.cursor.reset();
     state.database.reset();
@@ -300,7 +301,8 @@ bool DataControl::refresh() {
         return false;
     }
     if (!recordset_) recordset_ = std::make_unique<Recordset>(*this);
-    // The blank row begun for an empty table survives its reopening.
+    // The blank row begun for an empty table survives the refreshes that
+    // follow it, so the player can type the table's first row at once.
     state.newRow = keepNewRow && jet::namesMatch(previousTable, state.table) &&
                    state.cursor->bof() && state.cursor->eof();
     showCurrentRow();

@@ -45,14 +45,18 @@ class DataControl : public Control {
 
     // The table to open; takes effect at the next refresh().
     QString recordSource() const { return recordSource_; }
-    void setRecordSource(const QString& source) { recordSource_ = source; }
+    void setRecordSource(const QString& source) {
+        recordSource_ = source;
+        sourceSet_ = true;
+    }
 
     // Writes the pending changes, then opens the table named by RecordSource
     // anew (so changes made meanwhile by another program appear) and makes
     // its first row current. A new row begun with addNew that the player has
-    // not changed stays pending when the same table is reopened and is still
-    // empty. Returns false (message shown) when the write or the open failed;
-    // after a failed open no table is open.
+    // not changed stays pending when RecordSource has not been set since the
+    // last refresh and the table is still empty; setting RecordSource drops
+    // it, so the reopened table shows as empty. Returns false (message shown) when the write or the
+    // open failed; after a failed open no table is open.
     bool refresh();
 
     // The open recordset; null until a table has been opened.
@@ -93,6 +97,7 @@ class DataControl : public Control {
     QString recordSource_;
     bool exclusive_ = false;
     bool readOnly_ = false;
+    bool sourceSet_ = false;  // RecordSource set since the last refresh
     std::unique_ptr<DataControlState> state_;
     std::unique_ptr<Recordset> recordset_;
 };

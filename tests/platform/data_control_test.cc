@@ -368,6 +368,9 @@ class DataControlTest : public QObject {
         QVERIFY(rig.rs().addNew());
         QVERIFY(rig.rs().moveNext());
         QCOMPARE(rig.position(), QString("BE "));
+        QVERIFY(rig.rs().addNew());
+        QVERIFY(rig.open("Empty"));  // named anew, the table shows as it is
+        QCOMPARE(rig.position(), QString("BE "));
         QVERIFY(rig.open("Cards"));
         QVERIFY(rig.rs().addNew());
         QVERIFY(rig.open("Empty"));  // another table: the blank row is gone
