@@ -9,3 +9,6 @@ configure_and_build "$BUILD"
 for b in "$BUILD"/bench/*; do
   [ -x "$b" ] && [ -f "$b" ] && "$b"
 done
+# The read side on card tables of 10, 100,000 and 1,000,000 cards made with
+# jetdb import, with the ratios from the smallest to the largest.
+python3 "$ROOT/bench/card_table_bench.py" --build "$BUILD"

@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""The read side on large card tables: 10, 100,000 and 1,000,000 cards made
+with `jetdb import`, each measured by read_bench (full scan against
+mdb-export, mdb-json and libmdb; open and first row; each move), and then
+side by side: a move and the peak memory of a scan must stay flat from 10 to
+1,000,000 cards.
+
+The tables are built with `jetdb import --atomic` (one transaction; a
+million per-row fsyncs would take hours). The import's own speed is measured
+first on small inputs; where its growth makes a size take longer than
+--import-budget seconds, that size is laid out by the engine's creator from
+the same rows instead (card_file_maker), and the report says so.
+
+    bench/card_table_bench.py --build build [--sizes 10,100000,1000000]
+"""
+
+import argparse
+import json
+import math
+import os
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+TABLE = "VorrsOrsk"
+MOVES = ("MoveNext", "MovePrevious", "MoveFirst", "MoveLast", "MoveNextAndRead", "OpenFirstRow")
+
+
+def timed(args, **kwargs):
+    start = time.monotonic()
+    subprocess.run(list(map(str, args)), check=True, **kwargs)
+    return time.monotonic() - start
+
+
+def write_rows(path, count):
+    with open(path, "w") as out:
+        subprocess.run([sys.executable, HERE / "card_rows.py", str(count)], stdout=out, check=True)
+
+
+class Builder:
+    def __init__(self, build, work, budget):
+        self.jetdb = build / "bin" / "jetdb"
+        self.maker = build / "bin" / "card_file_maker"
+        self.work = work
+        self.budget = budget
+        self.exponent = None
+        self.seconds_at = {}
+
+    def new_file(self, name):
+        path = self.work / name
+        path.unlink(missing_ok=True)
+        subprocess.run([self.jetdb, "create", path, "--cards"], check=True)
+        return path
+
+    def measure_import(self):
+        """Rows per second of per-row and --atomic imports, and how the latter grows."""
+        rows = self.work / "probe.jsonl"
+        write_rows(rows, 300)
+        seconds = timed([self.jetdb, "import", self.new_file("probe.mdb"), TABLE, rows])
+        print(f"jetdb import, each row its own durable transaction: 300 rows in {seconds:.2f} s, "
+              f"{300 / seconds:.0f} rows/s")
+        for count in (1000, 2000):
+            write_rows(rows, count)
+            self.seconds_at[count] = timed(
+                [self.jetdb, "import", self.new_file("probe.mdb"), TABLE, rows, "--atomic"])
+            print(f"jetdb import --atomic: {count} rows in {self.seconds_at[count]:.2f} s, "
+                  f"{count / self.seconds_at[count]:.0f} rows/s")
+        self.exponent = max(1.0, math.log(self.seconds_at[2000] / self.seconds_at[1000], 2))
+        print(f"jetdb import --atomic grows as rows^{self.exponent:.1f}")
+
+    def projected(self, count):
+        return self.seconds_at[2000] * (count / 2000) ** self.exponent
+
+    def card_file(self, count):
+        rows = self.work / f"cards{count}.jsonl"
+        write_rows(rows, count)
+        path = self.new_file(f"cards{count}.mdb")
+        projected = self.projected(count)
+        if projected <= self.budget:
+            seconds = timed([self.jetdb, "import", path, TABLE, rows, "--atomic"])
+            how = f"jetdb import --atomic in {seconds:.1f} s ({count / seconds:.0f} rows/s)"
+        else:
+            path.unlink()
+            seconds = timed([self.maker, path, TABLE, rows])
+            how = (f"the creator in {seconds:.1f} s: jetdb import --atomic would take about "
+                   f"{projected / 3600:.1f} h (each row re-lays the table's index)")
+        rows.unlink()
+        print(f"{count} cards: {path.stat().st_size / 1e6:.1f} MB, made by {how}", flush=True)
+        return path
+
+
+def seconds(entry):
+    return entry["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry["time_unit"]]
+
+
+def read_bench(build, path, out):
+    subprocess.run([build / "bench" / "read_bench", f"--file={path}", f"--table={TABLE}",
+                    f"--benchmark_out={out}", "--benchmark_out_format=json"], check=True)
+    results = {}
+    for entry in json.loads(Path(out).read_text())["benchmarks"]:
+        results[entry["name"].split("/")[0]] = entry
+    return results
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", type=Path, required=True)
+    parser.add_argument("--sizes", default="10,100000,1000000")
+    parser.add_argument("--import-budget", type=float,
+                        default=float(os.environ.get("GF_BENCH_IMPORT_BUDGET", "1800")),
+                        help="longest import, in seconds, before the creator makes the file")
+    args = parser.parse_args()
+    sizes = [int(s) for s in args.sizes.split(",")]
+
+    with tempfile.TemporaryDirectory(prefix="gf-cards-", dir=args.build) as work:
+        builder = Builder(args.build, Path(work), args.import_budget)
+        builder.measure_import()
+        measured = {}
+        for count in sizes:
+            path = builder.card_file(count)
+            measured[count] = read_bench(args.build, path, Path(work) / f"read{count}.json")
+            path.unlink()
+
+    smallest, largest = sizes[0], sizes[-1]
+    print(f"\nCard tables from {smallest} to {largest} cards, the largest against the smallest "
+          "(target: flat, about 1x):")
+    for name in MOVES:
+        times = [seconds(measured[c][name]) for c in sizes]
+        row = ", ".join(f"{c}: {t * 1e6:.3g} us" for c, t in zip(sizes, times))
+        print(f"  {name:16} {times[-1] / times[0]:6.2f}x   ({row})")
+    growth = [measured[c]["ScanEngine"].get("peak_rss_growth_KiB", float("nan")) for c in sizes]
+    # A growth of a few KiB on either side is noise: the difference says more.
+    print(f"  {'scan peak memory':16} {growth[-1] - growth[0]:+6.0f} KiB growth more  (" +
+          ", ".join(f"{c}: {g:.0f} KiB" for c, g in zip(sizes, growth)) + ")")
+    print("Full scan of the largest table, how many times as fast as the peer (target: at least 3x):")
+    scan = measured[largest]
+    for peer in ("ScanLibmdb", "ScanMdbExport", "ScanMdbJson"):
+        ratio = seconds(scan[peer]) / seconds(scan["ScanEngine"])
+        print(f"  engine vs {peer[4:]:10} {ratio:6.2f}x")
+    share = seconds(scan["OpenFirstRow"]) / seconds(scan["ScanMdbExport"])
+    print(f"Open and first row, share of mdb-export's dump of the largest table (target: at most "
+          f"2%): {share * 100:.3f}%")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,168 @@
+#include "tools/jetdb/json_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/jetdb/column_value.h"
+#include "tools/jetdb/json_value.h"
+
+namespace jetdb {
+namespace {
+
+using Kind = JsonScalar::Kind;
+
+// Every value export writes comes back as the same member.
+TEST(JsonLine, ReadsWhatExportWrites) {
+    jet::Value values[] = {std::string("say \"hi\"\\\n\t\x01 ääkkösiä 🂡"), int32_t{-12}, true,
+                           jet::Null{}, 2.5};
+    std::string line = "{";
+    for (size_t i = 0; i < std::size(values); ++i) {
+        if (i > 0) line += ",";
+        appendJsonString(line, "k" + std::to_string(i));
+        line += ":";
+        (void)appendJsonValue(line, values[i]);
+    }
+    line += "}";
+    auto members = parseJsonObjectLine(line);
+    ASSERT_TRUE(members) << members.status().message();
+    ASSERT_EQ(members->size(), 5u);
+    EXPECT_EQ((*members)[0].value.kind, Kind::String);
+    EXPECT_EQ((*members)[0].value.text, std::get<std::string>(values[0]));
+    EXPECT_EQ((*members)[1].value.text, "-12");
+    EXPECT_EQ((*members)[2].value.kind, Kind::Bool);
+    EXPECT_EQ((*members)[3].value.kind, Kind::Null);
+    EXPECT_EQ((*members)[4].key, "k4");
+    EXPECT_EQ((*members)[4].value.text, "2.5");
+}
+
+TEST(JsonLine, DecodesEscapesAndSurrogatePairs) {
+    auto members = parseJsonObjectLine(R"( {"a\u00e4" : "\ud83c\udca1\/\u0000x"} )");
+    ASSERT_TRUE(members) << members.status().message();
+    EXPECT_EQ((*members)[0].key, "a\xC3\xA4");
+    EXPECT_EQ((*members)[0].value.text, std::string("\xF0\x9F\x82\xA1/\0x", 7));
+}
+
+TEST(JsonLine, RefusesWhatIsNotAnObjectOfScalars) {
+    struct Case {
+        const char* line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"", "expected a JSON object"},
+        {"[1]", "expected a JSON object"},
+        {R"({"a":1,})", "expected a key"},
+        {R"({"a":1 "b":2})", "expected ',' or '}'"},
+        {R"({"a":{"b":1}})", "nested"},
+        {R"({"a":[1]})", "nested"},
+        {R"({"a":1,"a":2})", "comes twice"},
+        {R"({"a":01})", "expected ',' or '}'"},
+        {R"({"a":1.})", "expected a string, a number"},
+        {R"({"a":tru})", "expected a string, a number"},
+        {R"({"a":"x)", "without its closing quote"},
+        {"{\"a\":\"\t\"}", "control character"},
+        {R"({"a":"\q"})", "unknown escape"},
+        {R"({"a":"\ud83c"})", "without its low half"},
+        {R"({"a":"\udca1"})", "lone low surrogate"},
+        {"{\"a\":\"\xC3\"}", "not UTF-8"},
+        {R"({"a":1} x)", "unexpected text"},
+    };
+    for (const auto& c : cases) {
+        auto members = parseJsonObjectLine(c.line);
+        ASSERT_FALSE(members) << c.line;
+        EXPECT_NE(members.status().message().find(c.says), std::string::npos)
+            << c.line << " -> " << members.status().message();
+    }
+}
+
+jet::Column column(jet::ColumnType type) {
+    jet::Column c;
+    c.name = "C";
+    c.type = type;
+    return c;
+}
+
+TEST(ColumnValue, TakesBackEachTypeAsExportWritesIt) {
+    using jet::ColumnType;
+    using jet::Value;
+    struct Case {
+        ColumnType type;
+        JsonScalar scalar;
+        Value want;
+    };
+    const Case cases[] = {
+        {ColumnType::Boolean, {Kind::Bool, "false"}, Value{false}},
+        {ColumnType::Text, {Kind::String, "Orsk"}, Value{std::string("Orsk")}},
+        {ColumnType::Text, {Kind::Number, "12"}, Value{std::string("12")}},
+        {ColumnType::Memo, {Kind::Null, ""}, Value{jet::Null{}}},
+        {ColumnType::Single, {Kind::Number, "0.1"}, Value{0.1f}},
+        {ColumnType::Double, {Kind::Number, "-1e300"}, Value{-1e300}},
+        {ColumnType::DateTime, {Kind::String, "1899-12-29 06:00:00"}, Value{jet::DateTime{-1.25}}},
+        {ColumnType::DateTime, {Kind::Number, "-700000"}, Value{jet::DateTime{-700000}}},
+        {ColumnType::Ole, {Kind::String, "AAH/"}, Value{jet::Bytes{0x00, 0x01, 0xFF}}},
+        // Checked exactly by the engine, which names the column.
+        {ColumnType::Currency,
+         {Kind::Number, "-922337203685477.5808"},
+         Value{std::string("-922337203685477.5808")}},
+        {ColumnType::Guid,
+         {Kind::String, "{8E39276A-BCA8-4AC4-891E-49911D8438DD}"},
+         Value{std::string("{8E39276A-BCA8-4AC4-891E-49911D8438DD}")}},
+    };
+    for (const auto& c : cases) {
+        auto value = columnValue(column(c.type), c.scalar, ValueSource::Json);
+        ASSERT_TRUE(value) << c.scalar.text << ": " << value.status().message();
+        EXPECT_EQ(*value, c.want) << c.scalar.text;
+    }
+}
+
+TEST(ColumnValue, RefusesWhatTheColumnCannotTake) {
+    using jet::ColumnType;
+    struct Case {
+        ColumnType type;
+        JsonScalar scalar;
+        const char* says;
+    };
+    const Case cases[] = {
+        {ColumnType::Boolean, {Kind::Number, "1"}, "expects true or false, not 1"},
+        {ColumnType::Text, {Kind::Bool, "true"}, "text in double quotes"},
+        {ColumnType::Long, {Kind::String, "12"}, "expects a number, not \"12\""},
+        {ColumnType::Single, {Kind::Number, "1e39"}, "out of range for a Single"},
+        {ColumnType::Double, {Kind::Number, "1e400"}, "out of range for a Double"},
+        {ColumnType::DateTime, {Kind::String, "13/12/2026"}, "YYYY-MM-DD"},
+        {ColumnType::Binary, {Kind::String, "not base64!"}, "base64"},
+        {ColumnType::Guid, {Kind::Number, "7"}, "GUID"},
+    };
+    for (const auto& c : cases) {
+        auto value = columnValue(column(c.type), c.scalar, ValueSource::Json);
+        ASSERT_FALSE(value) << c.scalar.text;
+        EXPECT_NE(value.status().message().find(c.says), std::string::npos)
+            << value.status().message();
+    }
+}
+
+TEST(ColumnValue, CommandLineWordsReadAsExportWritesThem) {
+    struct Case {
+        const char* word;
+        Kind kind;
+    };
+    const Case cases[] = {{"null", Kind::Null},     {"true", Kind::Bool},  {"false", Kind::Bool},
+                          {"-1.5e3", Kind::Number}, {"12a", Kind::String}, {"", Kind::String},
+                          {"True", Kind::String}};
+    for (const auto& c : cases) EXPECT_EQ(scalarFromWord(c.word).kind, c.kind) << c.word;
+    // A bare word given for a Text column is that text.
+    auto text = columnValue(column(jet::ColumnType::Text), scalarFromWord("true"),
+                            ValueSource::CommandLine);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, jet::Value{std::string("true")});
+
+    auto split = parseAssignment("Name=a=b");
+    ASSERT_TRUE(split);
+    EXPECT_EQ(split->column, "Name");
+    EXPECT_EQ(split->value.text, "a=b");
+    EXPECT_FALSE(parseAssignment("=x"));
+    EXPECT_FALSE(parseAssignment("Name"));
+}
+
+}  // namespace
+}  // namespace jetdb
