@@ -84,9 +84,17 @@ class Builder:
             how = f"jetdb import --atomic in {seconds:.1f} s ({count / seconds:.0f} rows/s)"
         else:
             path.unlink()
-            seconds = timed([self.maker, path, TABLE, rows])
-            how = (f"the creator in {seconds:.1f} s: jetdb import --atomic would take about "
-                   f"{projected / 3600:.1f} h (each row re-lays the table's index)")
+            start = time.monotonic()
+            made = subprocess.run([self.maker, path, TABLE, rows], capture_output=True, text=True)
+            seconds = time.monotonic() - start
+            reason = (f"jetdb import --atomic would take about {projected / 3600:.1f} h "
+                      "(each row re-lays the table's index)")
+            if made.returncode != 0:
+                rows.unlink()
+                print(f"{count} cards: not made: {reason}, and the creator refuses: "
+                      f"{made.stderr.strip()}", flush=True)
+                return None
+            how = f"the creator in {seconds:.1f} s: {reason}"
         rows.unlink()
         print(f"{count} cards: {path.stat().st_size / 1e6:.1f} MB, made by {how}", flush=True)
         return path
@@ -121,8 +129,14 @@ def main():
         measured = {}
         for count in sizes:
             path = builder.card_file(count)
+            if path is None:
+                continue
             measured[count] = read_bench(args.build, path, Path(work) / f"read{count}.json")
             path.unlink()
+    sizes = [count for count in sizes if count in measured]
+    if len(sizes) < 2:
+        print("too few card tables made to compare sizes")
+        return 1
 
     smallest, largest = sizes[0], sizes[-1]
     print(f"\nCard tables from {smallest} to {largest} cards, the largest against the smallest "
@@ -143,7 +157,8 @@ def main():
     share = seconds(scan["OpenFirstRow"]) / seconds(scan["ScanMdbExport"])
     print(f"Open and first row, share of mdb-export's dump of the largest table (target: at most "
           f"2%): {share * 100:.3f}%")
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -35,7 +35,8 @@ class Help(unittest.TestCase):
 
     def test_tool_help_lists_every_command(self):
         result = jetdb("--help")
-        for command in ("tables", "schema", "export"):
+        for command in ("tables", "schema", "export", "check", "create", "import", "update",
+                        "delete"):
             self.assertIn(f"\n  {command} ", result.stdout)
 
     def test_no_command_shows_help_as_a_usage_error(self):

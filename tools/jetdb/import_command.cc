@@ -30,7 +30,8 @@ class Import {
         : path_(std::move(path)),
           table_(std::move(table)),
           inputName_(std::move(inputName)),
-          atomic_(atomic) {}
+          atomic_(atomic),
+          progress_(atomic) {}
 
     int run(std::istream& input) {
         jet::DatabaseOptions options;

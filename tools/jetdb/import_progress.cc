@@ -12,8 +12,11 @@ constexpr auto kInterval = std::chrono::milliseconds(250);
 
 }  // namespace
 
-ImportProgress::ImportProgress()
-    : terminal_(::isatty(2) == 1), start_(std::chrono::steady_clock::now()), last_(start_) {}
+ImportProgress::ImportProgress(bool atomic)
+    : rowsWord_(atomic ? "rows ready, saved together at the end" : "rows imported"),
+      terminal_(::isatty(2) == 1),
+      start_(std::chrono::steady_clock::now()),
+      last_(start_) {}
 
 ImportProgress::~ImportProgress() {
     finish();
@@ -25,7 +28,7 @@ void ImportProgress::rowDone(uint64_t rows) {
     const auto now = std::chrono::steady_clock::now();
     if (now - start_ < kQuietStart || now - last_ < kInterval) return;
     last_ = now;
-    show("rows imported", rows);
+    show(rowsWord_, rows);
 }
 
 void ImportProgress::saving(uint64_t rows) {

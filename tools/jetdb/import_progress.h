@@ -10,7 +10,8 @@ namespace jetdb {
 
 class ImportProgress {
   public:
-    ImportProgress();
+    // `atomic`: the rows are saved together at the end, and said to be so.
+    explicit ImportProgress(bool atomic);
     ImportProgress(const ImportProgress&) = delete;
     ImportProgress& operator=(const ImportProgress&) = delete;
     // Ends the line, if one was shown.
@@ -24,6 +25,7 @@ class ImportProgress {
   private:
     void show(const char* what, uint64_t rows);
 
+    const char* rowsWord_;
     bool terminal_;
     bool shown_ = false;
     std::chrono::steady_clock::time_point start_;
