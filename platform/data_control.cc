@@ -356,6 +356,9 @@ void DataControl::showCurrentRow() {
     const bool storedRow = current && !state.newRow;
     QStringList problems;
     std::set<Control*> bound;
+    // What the previous row showed says nothing about this one: a control
+    // bound later compares with nothing, so only typing into it is a change.
+    state.shown.clear();
     for (const Binding& binding : boundControls(form())) {
         const jet::Column* column = nullptr;
         if (state.cursor != nullptr) {
