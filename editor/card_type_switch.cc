@@ -85,12 +85,28 @@ void CardTypeSwitch::run() {
             return;
     }
     // A table that could not be opened has had its message; asking again
-    // would only repeat it.
+    // would only repeat it. Its controls take no typing, which could never
+    // reach a card.
     if (opened && tableIsEmpty()) beginBlankCard(listIndex);
     bindFields(listIndex);
-    if (opened) form_.dataControl("Data1").refresh();
+    if (opened) {
+        form_.dataControl("Data1").refresh();
+    } else {
+        setAcceptsInput(listIndex, false);
+    }
 }
 
+void CardTypeSwitch::setAcceptsInput(int listIndex, bool accepts) {
+    for (const store::CardField& field : store::cardTypeAt(listIndex)->fields) {
+        if (field.kind == store::FieldKind::Flag) {
+            form_.checkBox(field.control).setAcceptsClicks(accepts);
+        } else {
+            form_.textBox(field.control).setAcceptsTyping(accepts);
+        }
+    }
+}
+
+// 'Vorr's fields are all seventeen field controls.
 void CardTypeSwitch::unbindAll() {
     form_.dataControl("Data1").setRecordSource(QString());
     // Each control is cleared while still bound and unbound right after; the
@@ -106,6 +122,8 @@ void CardTypeSwitch::unbindAll() {
             box.setDataField(QString());
         }
     }
+    // Unbound, they take input again until Data1 shows the next table.
+    setAcceptsInput(kVorr, true);
 }
 
 bool CardTypeSwitch::openTable(const store::CardType& type) {

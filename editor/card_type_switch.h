@@ -29,6 +29,7 @@ class CardTypeSwitch {
     bool tableIsEmpty();
     void beginBlankCard(int listIndex);
     void bindFields(int listIndex);
+    void setAcceptsInput(int listIndex, bool accepts);
 
     platform::Form& form_;
     const Module1& module1_;

@@ -432,6 +432,8 @@ class EditorCardsTest : public QObject {
         QVERIFY(editor.form().find("Text3")->visible());
         QVERIFY(!editor.form().find("Frame1")->visible());
         QCOMPARE(editor.text("Text1").text(), QString());
+        editor.type("Text1", "never saved");  // refused: there is no card to take it
+        QCOMPARE(editor.text("Text1").text(), QString());
         rig.pickMenu("Form2", "mnuExit");
         QCOMPARE(rig.finished.count(), 1);
     }
