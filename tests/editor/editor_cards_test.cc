@@ -487,6 +487,40 @@ class EditorCardsTest : public QObject {
         QVERIFY2(messages.texts.isEmpty(), qPrintable(messages.texts.join('\n')));
     }
 
+    // A field the table lacks: its control stays unbound, the message names
+    // field and table, and the rest of the card is shown and saved.
+    void aMissingFieldLeavesTheRestOfTheCardWorking() {
+        jet::NewTable table{"CommandsOrsk",
+                            {{"ID", jet::ColumnType::Long, 0, true},
+                             {"name", jet::ColumnType::Text, 255},
+                             {"CardText", jet::ColumnType::Memo},
+                             {"Unique", jet::ColumnType::Boolean}},
+                            {{"PrimaryKey", {{"ID"}}, true, true}},
+                            {{jet::Null{}, std::string("Alpha"), std::string("a"), true},
+                             {jet::Null{}, std::string("Beta"), std::string("b"), false}}};
+        CardFile file(jet::JetVersion::Jet4, {table});
+        QVERIFY(file.made());
+        MessageLog messages;
+        ProgramRig rig;
+        QVERIFY(rig.reachEditor("Option1"));
+        Editor editor{rig};
+        editor.chooseCardType(1);
+        QVERIFY(!messages.texts.isEmpty());
+        QVERIFY2(
+            messages.texts[0].contains("DeployCost") && messages.texts[0].contains("CommandsOrsk"),
+            qPrintable(messages.texts[0]));
+        QCOMPARE(editor.text("Text3").dataField(), QString());
+        QCOMPARE(editor.text("Text1").text(), QString("Alpha"));  // "name" matches "Name"
+        QCOMPARE(editor.check("Check4").value(), 1);
+        editor.type("Text1", "Alpha Prime");
+        editor.click("Command4");
+        QCOMPARE(editor.text("Text1").text(), QString("Beta"));
+        const std::vector<CardRow> rows = file.rows("CommandsOrsk");
+        QCOMPARE(rows.size(), std::size_t{2});
+        QCOMPARE(rows[0].at("name"), QString("Alpha Prime"));
+        QCOMPARE(rows[1].at("name"), QString("Beta"));
+    }
+
     // Before any card type is chosen no table is open: the commands do nothing.
     void commandsBeforeAnyCardTypeDoNothing() {
         CardFile file(versionArguments("Jet 4"));
