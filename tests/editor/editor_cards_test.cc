@@ -309,6 +309,19 @@ class EditorCardsTest : public QObject {
         editor.click("Option2");
         editor.click("Command4");
         QCOMPARE(file.rows("VorrsOrsk")[0].at("Speed"), QString("m"));
+
+        // "Add Card" blanks every field control: the number boxes hide with
+        // their flags, while the option of the card before stays selected.
+        editor.click("Command6");
+        QVERIFY(editor.form().optionButton("Option2").value());
+        editor.click("Command1");
+        for (const char* number : {"Text7", "Text8", "Text10"}) {
+            QVERIFY2(!editor.text(number).visible(), number);
+        }
+        QCOMPARE(editor.text("Text9").text(), QString());
+        QVERIFY(editor.form().optionButton("Option2").value());
+        editor.click("Command2");  // the untouched new card is dropped, never written
+        QCOMPARE(file.rows("VorrsOrsk").size(), rows.size());
         QVERIFY2(messages.texts.isEmpty(), qPrintable(messages.texts.join('\n')));
     }
 
