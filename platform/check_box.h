@@ -21,7 +21,13 @@ class CheckBox : public Control {
     void onClick(Handler handler) { onClick_ = std::move(handler); }
 
     QString dataField() const { return dataField_; }
-    void setDataField(const QString& field) { dataField_ = field; }
+    void setDataField(const QString& field) {
+        dataField_ = field;
+        ++bindingChanges_;
+    }
+    // Counts setDataField calls, so the data control can tell a control bound
+    // anew from one that stayed bound since it was last filled.
+    int bindingChanges() const { return bindingChanges_; }
 
     // While false the player's clicks change nothing (the data control has no
     // row to put the flag in); code still sets the value.
@@ -33,6 +39,7 @@ class CheckBox : public Control {
     int value_ = 0;
     bool acceptsClicks_ = true;
     QString dataField_;
+    int bindingChanges_ = 0;
     Handler onClick_;
 };
 

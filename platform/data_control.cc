@@ -1,5 +1,6 @@
 #include "platform/data_control.h"
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,7 @@ struct Binding {
     TextBox* textBox = nullptr;
     CheckBox* checkBox = nullptr;
     QString field;
+    int bindingChanges = 0;
 };
 
 std::vector<Binding> boundControls(const Form& form) {
@@ -34,11 +36,12 @@ std::vector<Binding> boundControls(const Form& form) {
     for (const auto& control : form.controls()) {
         if (auto* box = dynamic_cast<TextBox*>(control.get())) {
             if (!box->dataField().isEmpty()) {
-                bindings.push_back({box, box, nullptr, box->dataField()});
+                bindings.push_back({box, box, nullptr, box->dataField(), box->bindingChanges()});
             }
         } else if (auto* check = dynamic_cast<CheckBox*>(control.get())) {
             if (!check->dataField().isEmpty()) {
-                bindings.push_back({check, nullptr, check, check->dataField()});
+                bindings.push_back(
+                    {check, nullptr, check, check->dataField(), check->bindingChanges()});
             }
         }
     }
@@ -54,6 +57,13 @@ QString quoted(const QString& text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// Writes into a file deleted or replaced since it was opened would reach no
+// file the player can see.
+bool sameFileStillThere(const std::string& path, dev_t device, ino_t inode) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && info.st_dev == device && info.st_ino == inode;
+}
+
 QString engineText(const jet::Status& status) {
     return QString::fromStdString(status.message());
 }
@@ -65,7 +75,7 @@ class DataControlState {
   public:
     // What a bound control was last given, to tell the player's changes.
     struct Shown {
-        QString field;
+        int bindingChanges = 0;  // the control's binding when it was filled
         QString text;
         int flag = 0;
     };
@@ -73,7 +83,11 @@ class DataControlState {
     std::unique_ptr<jet::Database> database;
     std::unique_ptr<jet::Cursor> cursor;
     std::string table;  // the open table's own name
-    QString source;     // the RecordSource that opened it
+    std::string path;   // the database file's full path
+    // The file opened, to tell whether it is still the one under its name.
+    dev_t device = 0;
+    ino_t inode = 0;
+    QString source;  // the RecordSource that opened it
     bool newRow = false;
     bool rowDeleted = false;
     std::map<const Control*, Shown> shown;
@@ -137,7 +151,7 @@ bool DataControl::writeRow(bool showNewRow) {
         const jet::Column* column = def.findColumn(binding.field.toStdString());
         const auto shown = state.shown.find(binding.control);
         if (column == nullptr || shown == state.shown.end() ||
-            !jet::namesMatch(shown->second.field.toStdString(), binding.field.toStdString())) {
+            shown->second.bindingChanges != binding.bindingChanges) {
             continue;  // bound since the row was shown: nothing typed into it yet
         }
         if (binding.textBox != nullptr) {
@@ -157,6 +171,14 @@ bool DataControl::writeRow(bool showNewRow) {
         }
     }
     if (changes.empty()) return true;  // an unchanged new row stays pending, unwritten
+    if (!sameFileStillThere(state.path, state.device, state.inode)) {
+        report(QStringLiteral("The changes could not be saved: the database file %1 is no longer "
+                              "in the folder %2.")
+                   .arg(quoted(databaseName_),
+                        quoted(QDir::toNativeSeparators(
+                            QFileInfo(QString::fromStdString(state.path)).absolutePath()))));
+        return false;
+    }
 
     jet::Status status;
     std::optional<jet::RowId> inserted;
@@ -176,7 +198,7 @@ bool DataControl::writeRow(bool showNewRow) {
     // What is on screen is now what the row holds.
     for (const Binding& binding : boundControls(form())) {
         auto& shown = state.shown[binding.control];
-        shown.field = binding.field;
+        shown.bindingChanges = binding.bindingChanges;
         if (binding.textBox != nullptr) shown.text = binding.textBox->text();
         if (binding.checkBox != nullptr) shown.flag = binding.checkBox->value();
     }
@@ -271,6 +293,14 @@ bool DataControl::deleteRow() {
         return status.isOk();
     }
     if (!hasCurrentRow()) return false;
+    if (!sameFileStillThere(state.path, state.device, state.inode)) {
+        report(QStringLiteral("The row could not be deleted: the database file %1 is no longer "
+                              "in the folder %2.")
+                   .arg(quoted(databaseName_),
+                        quoted(QDir::toNativeSeparators(
+                            QFileInfo(QString::fromStdString(state.path)).absolutePath()))));
+        return false;
+    }
     const jet::Status status = state.database->deleteRow(state.table, state.cursor->rowId());
     if (!status) {
         report(QStringLiteral("The row could not be deleted from table %1 of %2.\n\n%3")
@@ -323,9 +353,16 @@ bool DataControl::openTable() {
                    .arg(quoted(databaseName_), quoted(folder)));
         return false;
     }
+    const std::string filePath = QFile::encodeName(path).toStdString();
+    struct stat info {};
+    if (::stat(filePath.c_str(), &info) != 0) {
+        report(QStringLiteral("The database file %1 was not found in the folder %2.")
+                   .arg(quoted(databaseName_), quoted(folder)));
+        return false;
+    }
     jet::DatabaseOptions options;
     options.mode = readOnly_ ? jet::OpenMode::ReadOnly : jet::OpenMode::ReadWrite;
-    auto database = jet::Database::open(QFile::encodeName(path).toStdString(), options);
+    auto database = jet::Database::open(filePath, options);
     if (!database) {
         report(QStringLiteral("The database file %1 in the folder %2 could not be opened.\n\n%3")
                    .arg(quoted(databaseName_), quoted(folder), engineText(database.status())));
@@ -347,6 +384,9 @@ bool DataControl::openTable() {
     state.cursor = std::move(*cursor);
     state.table = state.cursor->def().name;
     state.source = recordSource_;
+    state.path = filePath;
+    state.device = info.st_dev;
+    state.inode = info.st_ino;
     return true;
 }
 
@@ -388,7 +428,7 @@ void DataControl::showCurrentRow() {
                                      quoted(databaseName_), engineText(read.status()));
             }
         }
-        DataControlState::Shown shown{binding.field, {}, 0};
+        DataControlState::Shown shown{binding.bindingChanges, {}, 0};
         if (binding.textBox != nullptr) {
             binding.textBox->setText(fieldText(value));
             shown.text = binding.textBox->text();

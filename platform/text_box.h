@@ -27,7 +27,13 @@ class TextBox : public Control {
     // The field this box is bound to through the form's data control; "" when
     // unbound.
     QString dataField() const { return dataField_; }
-    void setDataField(const QString& field) { dataField_ = field; }
+    void setDataField(const QString& field) {
+        dataField_ = field;
+        ++bindingChanges_;
+    }
+    // Counts setDataField calls, so the data control can tell a control bound
+    // anew from one that stayed bound since it was last filled.
+    int bindingChanges() const { return bindingChanges_; }
 
     // Moves the keyboard focus into the box.
     void setFocus();
@@ -45,6 +51,7 @@ class TextBox : public Control {
     bool writingByCode_ = false;
     bool acceptsTyping_ = true;
     QString dataField_;
+    int bindingChanges_ = 0;
     Handler onChange_;
 };
 

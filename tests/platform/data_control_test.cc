@@ -509,6 +509,41 @@ class DataControlTest : public QObject {
         QCOMPARE(rig.messages.size(), 3);
     }
 
+    // A file deleted or replaced meanwhile: the edits stay on screen, unsaved.
+    void vanishedFileRefusesWrites_data() {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("replaced") << true;
+    }
+    void vanishedFileRefusesWrites() {
+        QFETCH(bool, replaced);
+        Rig rig(jet::JetVersion::Jet4);
+        QVERIFY(rig.open("Cards"));
+        const std::filesystem::path file = rig.scratch.path() / "1.mdb";
+        std::filesystem::rename(file, rig.scratch.path() / "moved.mdb");
+        if (replaced) makeCardFile(file, jet::JetVersion::Jet4);
+        rig.form->textBox("Text1").setText("A2");
+        QVERIFY(!rig.rs().moveNext());
+        QVERIFY(!rig.rs().deleteCurrent());
+        QCOMPARE(rig.messages.size(), 2);
+        QVERIFY(rig.messages.first().contains("\"1.mdb\""));
+        QCOMPARE(rig.position(), QString("-- A2"));
+        QCOMPARE(columnTexts(rig.scratch.path() / "moved.mdb", "Cards", "Name"),
+                 QStringList({"A", "B", "C"}));
+    }
+
+    // Display values set while a control was unbound are never taken for typing.
+    void rebindingWritesNothing() {
+        Rig rig(jet::JetVersion::Jet4);
+        QVERIFY(rig.open("Cards"));
+        rig.form->textBox("Text1").setDataField({});
+        rig.form->textBox("Text1").setText(" ");
+        rig.form->textBox("Text1").setDataField("Name");
+        QVERIFY(rig.data().refresh());
+        QVERIFY(rig.rs().moveNext());
+        QCOMPARE(rig.column("Cards", "Name"), QStringList({"A", "B", "C"}));
+    }
+
     void namesMatchWithoutLetterCase() {
         Rig rig(jet::JetVersion::Jet3, false);
         rig.setDataField("Text1", "NAME");
