@@ -242,6 +242,8 @@ class UpdateAndDelete(WriteTest):
             (["update", path, "Table1", "--where", "id=1", "otherfk1=2.5"], 3, ["otherfk1", "2.5"]),
             (["update", path, "Table1", "--where", "z=1", "data=x"], 3, ["column 'z'"]),
             (["update", path, "Table1", "--where", "id=1", "data"], 2, ["'data' is not COLUMN=VALUE"]),
+            (["update", path, "Table1", "--where", "id=1", "data=x", "DATA=y"], 3,
+             ["column 'DATA'", "given twice"]),
             (["update", path, "Table1", "data=x"], 2, ["--where"]),
             (["delete", path, "Table1"], 2, ["--where"]),
             (["delete", path, "Table1", "--where", "id"], 2, ["'id' is not COLUMN=VALUE"]),

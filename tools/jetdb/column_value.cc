@@ -121,6 +121,11 @@ jet::Result<jet::ColumnValues> columnValues(const jet::TableDef& def,
         failedColumn = member.key;
         const jet::Column* column = def.findColumn(member.key);
         if (column == nullptr) return jet::Status::notFound("the table has no such column");
+        // "Power" and "power" name one column: which value would win is no choice to make silently.
+        for (const auto& [name, value] : values) {
+            if (name == column->name)
+                return jet::Status::invalidArgument("the column is given twice");
+        }
         JET_ASSIGN(jet::Value value, columnValue(*column, member.value, source));
         values.emplace_back(column->name, std::move(value));
     }
