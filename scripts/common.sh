@@ -12,9 +12,10 @@ RUN_PACKAGES=(build-essential cmake ninja-build pkg-config
   fonts-dejavu-core
   fonts-liberation fonts-play fonts-breip)  # default font, and the stand-ins for Architech and Treefrog
 # What the tests need on top: the independent readers, the fuzzing compiler,
-# a display-less X server and the desktop-integration validators.
+# a display-less X server with a driver for its mouse and keyboard, and the
+# desktop-integration validators.
 TEST_PACKAGES=(mdbtools mdbtools-dev clang libclang-rt-14-dev clang-format
-  xvfb xauth icoutils desktop-file-utils appstream python3)
+  xvfb xauth xdotool icoutils desktop-file-utils appstream python3)
 # Node.js with npm runs the second independent reader. Some machines carry a
 # Node.js build that bundles npm (and conflicts with Debian's npm package), so
 # ask for the packages only when the commands are missing.
