@@ -13,8 +13,11 @@ Usage: card_session_test.py GEARFRONT_DB JETDB
 """
 
 import atexit
+import ctypes
+import ctypes.util
 import json
 import os
+import random
 import re
 import shutil
 import signal
@@ -93,18 +96,26 @@ signal.signal(signal.SIGINT, end_on_signal)
 
 
 def start_display():
-    """Starts Xvfb on a free display number and returns it as ":N"."""
-    read_end, write_end = os.pipe()
-    process = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    children.append(process)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        raise Failure("Xvfb did not start")
-    return ":" + number
+    """Starts Xvfb on a free display number and returns it as ":N". The numbers are
+    drawn from far above the ones other X servers and xvfb-run take by default, so
+    that a neighbour's server cleaning up never removes this one's socket."""
+    candidates = random.Random(os.getpid()).sample(range(300, 900), 20)
+    for number in candidates:
+        if os.path.exists(f"/tmp/.X{number}-lock"):
+            continue
+        read_end, write_end = os.pipe()
+        process = subprocess.Popen(
+            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            started = pipe.readline().strip()
+        if started and process.poll() is None:
+            children.append(process)
+            return ":" + started
+        process.wait()
+    raise Failure("Xvfb did not start on any of the displays tried")
 
 
 def wait_for(what, condition, timeout=WAIT_SECONDS):
@@ -155,6 +166,46 @@ def in_frame(frame, place):
     return (frame[0] + place[0], frame[1] + place[1], place[2], place[3])
 
 
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def press_close_box(window):
+    """What a window manager sends when its close box is pressed: WM_DELETE_WINDOW.
+    xdotool has no command for it, and this display runs no window manager."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(XEvent)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(os.environ["DISPLAY"].encode())
+    if not display:
+        raise Failure("cannot open the X display to press a close box")
+    try:
+        event = XEvent()
+        event.client.type = 33  # ClientMessage
+        event.client.window = int(window)
+        event.client.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.client.format = 32
+        event.client.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.client.data[1] = 0  # CurrentTime
+        x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
+
+
 def key(*names):
     xdotool("key", "--clearmodifiers", *names)
 
@@ -187,7 +238,7 @@ class Program:
         def found():
             if not self.running():
                 raise Failure(f"the program ended (status {self.process.returncode}) "
-                              f"while waiting for the window {name!r}")
+                              f"while waiting for the window {name!r}: " + self.errors())
             return windows_named(name)
         return wait_for(f"the window {name!r}", found)[0]
 
@@ -195,7 +246,10 @@ class Program:
         wait_for("the program to end", lambda: not self.running())
         if self.process.returncode != 0:
             raise Failure(f"the program ended with status {self.process.returncode}: "
-                          + self.process.stderr.read().decode(errors="replace")[-2000:])
+                          + self.errors())
+
+    def errors(self):
+        return self.process.stderr.read().decode(errors="replace")[-2000:]
 
 
 def open_editor(program, house):
@@ -220,8 +274,12 @@ def choose_card_type(editor, index):
     key("shift+Tab", "Down" if index == 1 else "End")
 
 
-def exit_by_menu(editor):
+def open_file_menu(editor):
     xdotool("mousemove", "--window", editor.id, 15, max(1, editor.client_top // 2), "click", "1")
+
+
+def exit_by_menu(editor):
+    open_file_menu(editor)
     key("e")
 
 
@@ -306,7 +364,8 @@ def check_file(jetdb, path):
 # ---------------------------------------------------------------- scenarios
 
 def card_session(binary, jetdb, display, folder, version):
-    """Edit, delete, add on three card types and two houses, leaving by every door."""
+    """Edit, delete, add on three card types and two houses, leaving by every door:
+    the button and the menu entry "Select House", "&Exit" and the close box."""
     subprocess.run([jetdb, "create", "1.mdb", "--cards", "--sample", version], cwd=folder,
                    check=True, capture_output=True)
     path = os.path.join(folder, "1.mdb")
@@ -376,7 +435,11 @@ def card_session(binary, jetdb, display, folder, version):
     # Edit the second Mission card; "Select House" writes it.
     editor.click(NEXT)
     replace_text(editor, TEXT2, "Rewritten text.")
-    editor.click(SELECT_HOUSE)
+    if version == "--jet4":
+        editor.click(SELECT_HOUSE)
+    else:
+        open_file_menu(editor)
+        key("Down", "Return")  # its first entry, "Select House"
     wait_for("the editor to close after Select House", lambda: not windows_named(EDITOR))
 
     # Another house: a new card typed and left pending; "&Exit" writes it.
@@ -384,7 +447,10 @@ def card_session(binary, jetdb, display, folder, version):
     choose_card_type(editor, 0)
     editor.click(ADD_CARD)
     type_text("Kevrin Scout")
-    exit_by_menu(editor)
+    if version == "--jet4":
+        exit_by_menu(editor)
+    else:
+        press_close_box(editor.id)
     program.wait_for_end()
 
     compare(before, dump(path), {
@@ -405,8 +471,9 @@ def card_session(binary, jetdb, display, folder, version):
 
 
 def value_too_long(binary, jetdb, display, folder):
-    """A name longer than its Text(255) column: a message, the move refused, and the
-    typed card still there to correct, then written whole."""
+    """A name longer than its Text(255) column: a message, the move and the close box
+    refused, and the typed card still there to correct, then written whole as the
+    editor closes."""
     subprocess.run([jetdb, "create", "1.mdb", "--cards", "--sample"], cwd=folder,
                    check=True, capture_output=True)
     path = os.path.join(folder, "1.mdb")
@@ -420,9 +487,10 @@ def value_too_long(binary, jetdb, display, folder):
     type_text("Kept text.")
     editor.click(NEXT)
     dismiss_message(program, editor)
+    press_close_box(editor.id)  # refused too: the card cannot be written
+    dismiss_message(program, editor)
     replace_text(editor, TEXT1, "Short Name")
-    editor.click(NEXT)
-    exit_by_menu(editor)
+    press_close_box(editor.id)  # writes the card, then the last window is gone
     program.wait_for_end()
     compare(before, dump(path), {
         "CommandsOrsk": {"add": [{"Name": "Short Name", "CardText": "Kept text.",
