@@ -206,6 +206,13 @@ def press_close_box(window):
         x11.XCloseDisplay(display)
 
 
+def wait_for_focus(window, what):
+    """Keys go where the X focus is; the program moves it itself, there being no
+    window manager, a moment after the window appears."""
+    wait_for(f"{what} to take the keyboard focus",
+             lambda: xdotool("getwindowfocus").strip() == window)
+
+
 def key(*names):
     xdotool("key", "--clearmodifiers", *names)
 
@@ -253,13 +260,18 @@ class Program:
 
 
 def open_editor(program, house):
-    """From the chooser: choose a house (or none), "Launch", wait for the editor."""
+    """From the chooser: choose a house and click "Launch"; with no house, press the
+    space bar instead, which reaches "Launch" as the chooser opens with the focus there."""
     chooser = Window(program.wait_for_window(CHOOSER))
     if house is not None:
         chooser.click(in_frame(CHOOSER_FRAME, HOUSE_OPTIONS[house] + (615, 255)), dx=6)
-    chooser.click(LAUNCH)
+        chooser.click(LAUNCH)
+    else:
+        wait_for_focus(chooser.id, "the chooser")
+        key("space")
     editor_id = program.wait_for_window(EDITOR)
     wait_for("the chooser to close after Launch", lambda: not windows_named(CHOOSER))
+    wait_for_focus(editor_id, "the editor")
     height = geometry(editor_id)[1]
     return Window(editor_id, client_top=height - EDITOR_CLIENT_HEIGHT // TWIPS_PER_PIXEL)
 
@@ -290,7 +302,9 @@ def dismiss_message(program, editor):
             raise Failure("the program ended instead of showing a message")
         return [w for w in windows_named(EDITOR) if w != editor.id]
     boxes = wait_for("a message box", box)
+    wait_for_focus(boxes[0], "the message box")
     key("Return")
+    # With no window manager to hand the focus back, the next click gives it back.
     wait_for("the message box to close", lambda: boxes[0] not in windows_named(EDITOR))
     if not program.running():
         raise Failure("the program ended after the message")
