@@ -78,7 +78,46 @@ Result<IndexEntry> decodeEntry(IndexPageKind kind, uint32_t pageNumber,
     return e;
 }
 
+// The bytes of an entry as a page holds it: leaf bytes, then on
+// intermediate pages the child (big-endian).
+uint8_t storedByte(IndexPageKind kind, const IndexEntry& e, size_t i) {
+    const size_t leafSize = e.key.size() + kRowRefSize;
+    if (kind == IndexPageKind::Leaf || i < leafSize) return leafByte(e, i);
+    return static_cast<uint8_t>(e.childPage >> (24 - 8 * (i - leafSize)));
+}
+
+// The longest prefix every entry shares, short enough that every entry keeps
+// at least one byte of its own and the header field can hold it.
+size_t sharedPrefix(JetVersion version, IndexPageKind kind, std::span<const IndexEntry> entries) {
+    if (entries.size() < 2) return 0;
+    size_t limit = layoutOf(version).prefixSize == 1 ? 0xFF : 0xFFFF;
+    for (const IndexEntry& e : entries) limit = std::min(limit, indexEntrySize(kind, e) - 1);
+    const IndexEntry& first = entries.front();
+    size_t shared = 0;
+    while (shared < limit) {
+        const uint8_t byte = storedByte(kind, first, shared);
+        bool same = true;
+        for (const IndexEntry& e : entries.subspan(1)) {
+            if (storedByte(kind, e, shared) != byte) {
+                same = false;
+                break;
+            }
+        }
+        if (!same) break;
+        ++shared;
+    }
+    return shared;
+}
+
 }  // namespace
+
+size_t indexPageEntryBytes(JetVersion version, IndexPageKind kind,
+                           std::span<const IndexEntry> entries, IndexPrefix prefix) {
+    size_t total = 0;
+    for (const IndexEntry& e : entries) total += indexEntrySize(kind, e);
+    if (prefix == IndexPrefix::None || entries.empty()) return total;
+    return total - sharedPrefix(version, kind, entries) * (entries.size() - 1);
+}
 
 std::strong_ordering compareIndexEntries(const IndexEntry& a, const IndexEntry& b) {
     const size_t sizeA = a.key.size() + kRowRefSize;
@@ -158,8 +197,11 @@ Result<IndexPage> parseIndexPage(JetVersion version, uint32_t pageNumber,
     return result;
 }
 
-Result<std::vector<uint8_t>> buildIndexPage(JetVersion version, const IndexPage& page) {
+Result<std::vector<uint8_t>> buildIndexPage(JetVersion version, const IndexPage& page,
+                                            IndexPrefix prefix) {
     const Layout& l = layoutOf(version);
+    const size_t shared =
+        prefix == IndexPrefix::Shared ? sharedPrefix(version, page.kind, page.entries) : 0;
     const size_t space = l.pageSize - l.entriesOffset;
     std::vector<uint8_t> out{static_cast<uint8_t>(page.kind), 0x01};
     out.resize(l.pageSize, 0);
@@ -170,6 +212,8 @@ Result<std::vector<uint8_t>> buildIndexPage(JetVersion version, const IndexPage&
         writeLe32(out, l.tailOffset, page.tailPage);
         out[l.intermediateFlagOffset] = 1;
     }
+    out[l.prefixOffset] = static_cast<uint8_t>(shared);
+    if (l.prefixSize == 2) out[l.prefixOffset + 1] = static_cast<uint8_t>(shared >> 8);
     size_t pos = 0;
     for (const IndexEntry& e : page.entries) {
         if (e.row.page > kMaxRowPage) {
@@ -177,18 +221,14 @@ Result<std::vector<uint8_t>> buildIndexPage(JetVersion version, const IndexPage&
                                            std::to_string(e.row.page) +
                                            ", beyond what an entry can hold");
         }
-        const size_t size = indexEntrySize(page.kind, e);
+        const size_t skip = pos == 0 ? 0 : shared;
+        const size_t size = indexEntrySize(page.kind, e) - skip;
         if (size > space - pos) {
             return Status::invalidArgument("index entries take more than the " +
                                            std::to_string(space) + " bytes a page holds");
         }
         uint8_t* at = out.data() + l.entriesOffset + pos;
-        for (size_t i = 0; i < e.key.size() + kRowRefSize; ++i) at[i] = leafByte(e, i);
-        if (page.kind == IndexPageKind::Intermediate) {
-            uint8_t* child = at + e.key.size() + kRowRefSize;
-            for (size_t i = 0; i < 4; ++i)
-                child[i] = static_cast<uint8_t>(e.childPage >> (24 - 8 * i));
-        }
+        for (size_t i = 0; i < size; ++i) at[i] = storedByte(page.kind, e, skip + i);
         pos += size;
         out[l.maskOffset + pos / 8] =
             static_cast<uint8_t>(out[l.maskOffset + pos / 8] | 1u << (pos % 8));

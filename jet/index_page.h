@@ -74,9 +74,19 @@ size_t indexEntrySize(IndexPageKind kind, const IndexEntry& entry);
 Result<IndexPage> parseIndexPage(JetVersion version, uint32_t pageNumber,
                                  std::span<const uint8_t> page);
 
-// Writes a page without prefix compression; unused bytes are zero. Fails
-// (InvalidArgument) when the entries do not fit or a row's page does not fit
-// the 3 bytes an entry has for it.
-Result<std::vector<uint8_t>> buildIndexPage(JetVersion version, const IndexPage& page);
+// How a built page stores its entries: each one whole, or every entry but
+// the first without the bytes all entries share (as Access writes them).
+enum class IndexPrefix { None, Shared };
+
+// Writes a page; unused bytes are zero. Fails (InvalidArgument) when the
+// entries do not fit or a row's page does not fit the 3 bytes an entry has
+// for it.
+Result<std::vector<uint8_t>> buildIndexPage(JetVersion version, const IndexPage& page,
+                                            IndexPrefix prefix = IndexPrefix::None);
+
+// Bytes the entries take on a page built with `prefix`; a page holds them
+// when this is at most indexEntrySpace().
+size_t indexPageEntryBytes(JetVersion version, IndexPageKind kind,
+                           std::span<const IndexEntry> entries, IndexPrefix prefix);
 
 }  // namespace jet

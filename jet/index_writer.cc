@@ -6,13 +6,10 @@
 #include <string>
 
 #include "jet/index_tree.h"
+#include "jet/index_tree_editor.h"
 
 namespace jet {
 namespace {
-
-bool sameKey(const IndexEntry& entry, const std::vector<uint8_t>& key) {
-    return entry.key == key;
-}
 
 // Splits entries into pages of at most `space` bytes, in order.
 std::vector<std::vector<IndexEntry>> fill(IndexPageKind kind, std::vector<IndexEntry> entries,
@@ -35,14 +32,27 @@ std::vector<std::vector<IndexEntry>> fill(IndexPageKind kind, std::vector<IndexE
 
 Status IndexWriter::apply(const RealIndex& index, std::string_view name, bool unique,
                           const IndexChange& change) {
-    std::string where = "index \"" + std::string(name) + "\"";
+    const std::string where = "index \"" + std::string(name) + "\"";
+    IndexTreeEditor tree(pages_, allocator_, format_, tdefPage_, index, name);
+    // Refused before anything changes.
+    if (change.newKey && unique && !change.newKeyAllNull) {
+        JET_ASSIGN(bool taken, tree.containsKey(*change.newKey));
+        if (taken) return Status::constraint("the value is already in the unique " + where);
+    }
+    if (change.oldKey) JET_TRY(tree.remove(IndexEntry{*change.oldKey, change.row, 0}));
+    if (change.newKey) JET_TRY(tree.insert(IndexEntry{*change.newKey, change.row, 0}));
+    return Status::ok();
+}
+
+Status IndexWriter::rebuild(const RealIndex& index, std::string_view name,
+                            std::vector<IndexEntry> entries) {
+    const std::string where = "index \"" + std::string(name) + "\"";
+    // Every page of the old tree, level by level; the walk checks it first.
     PageFetcher fetch = [this](uint32_t page) -> Result<std::span<const uint8_t>> {
         return pages_.read(page);
     };
     IndexTree tree{format_.version, index.rootPage, tdefPage_, name};
-    JET_ASSIGN(auto entries, readIndexEntries(tree, fetch));
-
-    // Every page of the old tree, level by level; the walk above has checked it.
+    JET_TRY(walkIndexTree(tree, fetch, [](const IndexEntry&) { return Status::ok(); }));
     std::vector<uint32_t> oldPages;
     std::deque<uint32_t> queue{index.rootPage};
     std::set<uint32_t> seen;
@@ -58,35 +68,11 @@ Status IndexWriter::apply(const RealIndex& index, std::string_view name, bool un
             if (parsed.tailPage != 0) queue.push_back(parsed.tailPage);
         }
     }
-
-    if (change.oldKey) {
-        IndexEntry old{*change.oldKey, change.row, 0};
-        auto found = std::lower_bound(
-            entries.begin(), entries.end(), old,
-            [](const IndexEntry& a, const IndexEntry& b) { return compareIndexEntries(a, b) < 0; });
-        if (found == entries.end() || !(found->key == old.key && found->row == old.row)) {
-            return Status::corruption(where + " has no entry for the row at page " +
-                                      std::to_string(change.row.page) + ", row " +
-                                      std::to_string(change.row.slot));
-        }
-        entries.erase(found);
-    }
-    if (change.newKey) {
-        if (unique && !change.newKeyAllNull) {
-            for (const auto& entry : entries) {
-                if (sameKey(entry, *change.newKey)) {
-                    return Status::constraint("the value is already in the unique " + where);
-                }
-            }
-        }
-        IndexEntry added{*change.newKey, change.row, 0};
-        auto at = std::lower_bound(
-            entries.begin(), entries.end(), added,
-            [](const IndexEntry& a, const IndexEntry& b) { return compareIndexEntries(a, b) < 0; });
-        entries.insert(at, std::move(added));
-    }
-    Status laid = layOut(index, std::move(oldPages), entries);
-    return laid.withContext(where);
+    for (auto& entry : entries) entry.childPage = 0;
+    std::sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) {
+        return compareIndexEntries(a, b) < 0;
+    });
+    return layOut(index, std::move(oldPages), entries).withContext(where);
 }
 
 Status IndexWriter::layOut(const RealIndex& index, std::vector<uint32_t> oldPages,

@@ -1,10 +1,15 @@
 // Keeps one real index's B-tree right as a row comes, goes or changes its
-// key. The tree is read whole, the entry added or removed in Access's order,
-// and the tree laid out again: leaves filled in order, one intermediate entry
-// per child but the last (the tail), levels added until one page remains,
-// which stays on the root page. Pages of the old tree are reused, surplus
-// ones given back, new ones taken from the allocator and added to the
-// index's page map; only pages whose bytes change are written.
+// key: the old entry is taken out and the new one put in place by an
+// IndexTreeEditor, which touches only the pages on the way to the entry's
+// leaf, so a change costs the same in a table of ten rows or a million.
+//
+// rebuild() lays a whole tree out again from its entries instead: leaves
+// filled in order, one intermediate entry per child but the last (the
+// tail), levels added until one page remains, which stays on the root page.
+// Pages of the old tree are reused, surplus ones given back, new ones taken
+// from the allocator and added to the index's page map; only pages whose
+// bytes change are written. It suits filling an index at once, never a
+// single row's change.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +44,9 @@ class IndexWriter {
     // missing or the tree is damaged.
     Status apply(const RealIndex& index, std::string_view name, bool unique,
                  const IndexChange& change);
+
+    // Replaces the tree's entries with `entries` (in any order).
+    Status rebuild(const RealIndex& index, std::string_view name, std::vector<IndexEntry> entries);
 
   private:
     Status layOut(const RealIndex& index, std::vector<uint32_t> oldPages,

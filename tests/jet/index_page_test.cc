@@ -242,6 +242,55 @@ TEST(IndexPageParse, SharedPrefixIsRestored) {
     }
 }
 
+// Pages where Access shared a prefix come back byte for byte from the
+// builder that shares one, and the bytes it counts are the bytes it writes;
+// the prefix cases above read back from it too.
+TEST(IndexPageBuild, SharedPrefixPagesMatchAccess) {
+    size_t matched = 0;
+    for (const std::string& name : kAllFixtures) {
+        SCOPED_TRACE(name);
+        std::ifstream in(testsupport::fixturePath(name), std::ios::binary);
+        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_GT(file.size(), 0x14u);
+        const JetVersion v = file[0x14] == 0 ? JetVersion::Jet3 : JetVersion::Jet4;
+        const size_t size = pageSizeOf(v);
+        for (size_t n = 0; n < file.size() / size; ++n) {
+            const auto bytes = std::span<const uint8_t>(file).subspan(n * size, size);
+            if ((bytes[0] != 0x03 && bytes[0] != 0x04) || prefixLength(v, bytes) == 0) continue;
+            SCOPED_TRACE("page " + std::to_string(n));
+            auto page = jet::parseIndexPage(v, static_cast<uint32_t>(n), bytes);
+            ASSERT_TRUE(page.isOk()) << page.status().message();
+            const size_t freeSpace = size_t{bytes[2]} | size_t{bytes[3]} << 8;
+            const size_t used = size - entriesOffset(v) - freeSpace;
+            EXPECT_EQ(
+                jet::indexPageEntryBytes(v, page->kind, page->entries, jet::IndexPrefix::Shared),
+                used);
+            auto again = jet::buildIndexPage(v, *page, jet::IndexPrefix::Shared);
+            ASSERT_TRUE(again.isOk()) << again.status().message();
+            const size_t end = entriesOffset(v) + used;
+            EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end),
+                                   again->begin()));
+            ++matched;
+        }
+    }
+    EXPECT_GT(matched, 0u);
+    RecordProperty("pages", static_cast<int>(matched));
+
+    for (JetVersion v : {JetVersion::Jet3, JetVersion::Jet4}) {
+        IndexPage node;
+        node.kind = IndexPageKind::Intermediate;
+        node.tailPage = 9;
+        node.entries = {entry({0x7F, 0x60, 0x61}, 0x21, 3, 40),
+                        entry({0x7F, 0x60, 0x61}, 0x21, 4, 41)};
+        auto built = jet::buildIndexPage(v, node, jet::IndexPrefix::Shared);
+        ASSERT_TRUE(built.isOk());
+        EXPECT_EQ(prefixLength(v, *built), 6u);  // key and page; the rows differ
+        auto back = jet::parseIndexPage(v, 2, *built);
+        ASSERT_TRUE(back.isOk()) << back.status().message();
+        EXPECT_EQ(back->entries, node.entries);
+    }
+}
+
 struct Damage {
     const char* what;
     void (*apply)(JetVersion, std::vector<uint8_t>&);

@@ -1,0 +1,394 @@
+// Indexes kept in place through long seeded runs of inserts, updates and
+// deletes: text, numeric and compound keys, ascending and descending, in new
+// databases of both versions (trees of three levels) and in copies of
+// Access's own indexed files. After each run every index holds exactly the
+// entries its rows make (the keys index_rebuild_test proves equal to
+// Access's), the integrity check finds nothing, mdbtools reads the rows, and
+// deleting every row leaves each tree an empty root leaf with its pages
+// given back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "jet/database_creator.h"
+#include "jet/file_system.h"
+#include "jet/integrity_check.h"
+#include "tests/jet/write_test_support.h"
+
+namespace {
+
+using jet::Column;
+using jet::ColumnType;
+using jet::JetVersion;
+using jet::Value;
+
+std::string randomText(std::mt19937& random, size_t length) {
+    static const std::string letters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789";
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text += letters[random() % letters.size()];
+    // Leading and trailing spaces do not survive a key; keep the ends letters.
+    text.front() = 'k';
+    text.back() = 'z';
+    return text;
+}
+
+// A random value a column of an existing table can hold.
+Value randomValue(const Column& column, std::mt19937& random) {
+    switch (column.type) {
+        case ColumnType::Text: {
+            const size_t limit = std::clamp<size_t>(column.length / 2u, 2, 120);
+            return randomText(random, 2 + random() % (limit - 1));
+        }
+        case ColumnType::Long:
+            return static_cast<int32_t>(random() % 2000) - 1000;
+        case ColumnType::Integer:
+            return static_cast<int16_t>(static_cast<int>(random() % 2000) - 1000);
+        case ColumnType::Byte:
+            return static_cast<uint8_t>(random() % 256);
+        case ColumnType::Double:
+            return (static_cast<double>(random() % 20000) - 10000.0) / 8.0;
+        case ColumnType::Boolean:
+            return random() % 2 == 0;
+        default:
+            return jet::Null{};
+    }
+}
+
+jet::ColumnValues randomRow(const jet::TableDef& def, std::mt19937& random) {
+    jet::ColumnValues values;
+    for (const Column& column : def.columns) {
+        if (column.isAutoNumber()) continue;
+        Value value = randomValue(column, random);
+        if (!jet::isNull(value)) values.emplace_back(column.name, value);
+    }
+    return values;
+}
+
+struct RunCounts {
+    int inserts = 0;
+    int updates = 0;
+    int deletes = 0;
+    int refused = 0;  // duplicates a unique index turned away
+};
+
+// `steps` random changes, inserts outweighing deletes until `target` rows
+// of ours are live. A refused duplicate must name the table.
+RunCounts runRandomChanges(jet::Database& db, const std::string& table, uint32_t seed, int steps,
+                           size_t target) {
+    std::mt19937 random(seed);
+    auto def = db.tableDef(table);
+    EXPECT_TRUE(def) << def.status().message();
+    RunCounts counts;
+    if (!def) return counts;
+    std::vector<jet::RowId> live;
+    for (int step = 0; step < steps; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step) + ", seed " + std::to_string(seed));
+        const auto roll = static_cast<unsigned>(random() % 10);
+        const bool grow = live.size() < target;
+        if (live.empty() || roll < (grow ? 6u : 3u)) {
+            auto id = db.insertRow(table, randomRow(*def, random));
+            if (!id && id.status().code() == jet::Status::Code::Constraint) {
+                EXPECT_NE(id.status().message().find(table), std::string::npos);
+                ++counts.refused;
+                continue;
+            }
+            EXPECT_TRUE(id) << id.status().message();
+            if (!id) return counts;
+            live.push_back(*id);
+            ++counts.inserts;
+        } else if (roll < 8) {
+            const jet::RowId row = live[random() % live.size()];
+            jet::Status updated = db.updateRow(table, row, randomRow(*def, random));
+            if (updated.code() == jet::Status::Code::Constraint) {
+                ++counts.refused;
+                continue;
+            }
+            EXPECT_TRUE(updated) << updated.message();
+            if (!updated) return counts;
+            ++counts.updates;
+        } else {
+            const size_t at = random() % live.size();
+            jet::Status removed = db.deleteRow(table, live[at]);
+            EXPECT_TRUE(removed) << removed.message();
+            if (!removed) return counts;
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+            ++counts.deletes;
+        }
+    }
+    return counts;
+}
+
+// Runs `body` on the database at `path` held in memory, then writes the
+// result back: the runs make thousands of changes, and a disk's syncs
+// would only slow them.
+void changeInMemory(const std::filesystem::path& path,
+                    const std::function<void(jet::Database&)>& body) {
+    auto memory = jet::makeMemoryFileSystem();
+    {
+        auto file = memory->createFile(path.string());
+        ASSERT_TRUE(file) << file.status().message();
+        ASSERT_TRUE((*file)->writeAt(0, writetest::fileBytes(path)));
+    }
+    {
+        auto db = writetest::openWritable(path, memory.get());
+        ASSERT_TRUE(db);
+        body(*db);
+    }
+    auto file = memory->openFile(path.string(), jet::OpenMode::ReadOnly);
+    ASSERT_TRUE(file) << file.status().message();
+    auto size = (*file)->size();
+    ASSERT_TRUE(size);
+    std::vector<uint8_t> bytes(static_cast<size_t>(*size));
+    ASSERT_TRUE((*file)->readAt(0, bytes));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+void expectSound(const std::filesystem::path& path) {
+    auto report = jet::checkDatabaseFile(path.string());
+    ASSERT_TRUE(report) << report.status().message();
+    for (const auto& fault : report->faults()) ADD_FAILURE() << fault.text;
+    EXPECT_TRUE(report->isSound());
+}
+
+void expectMdbtoolsReads(const std::filesystem::path& path, const std::string& table) {
+    if (!codectest::haveMdbtools()) return;
+    const size_t rows = writetest::readRows(path, table).size();
+    EXPECT_EQ(writetest::mdbExport(path, table).size(), rows + 1) << "mdb-export's lines";
+}
+
+// Levels of the tree under real index `real` of the table.
+int treeDepth(const std::filesystem::path& path, const std::string& table, size_t real) {
+    auto file = jet::openPosixFile(path.string(), jet::OpenMode::ReadOnly);
+    auto header = jet::readDatabaseHeader(**file);
+    auto context = std::make_shared<jet::DatabaseContext>(std::move(*file), *header, 64);
+    auto catalog = jet::Catalog::load(*context);
+    const jet::CatalogEntry* entry = catalog->findUserTable(table);
+    auto definition = jet::readTableDefinition(context->pages, *context->format, entry->tdefPage(),
+                                               context->header.codePage);
+    uint32_t page = definition->realIndexes.at(real).rootPage;
+    for (int depth = 1; depth <= jet::kMaxIndexTreeDepth; ++depth) {
+        auto bytes = context->pages.page(page);
+        auto parsed = jet::parseIndexPage(header->version, page, (*bytes)->bytes());
+        EXPECT_TRUE(parsed) << parsed.status().message();
+        if (!parsed || parsed->kind == jet::IndexPageKind::Leaf) return depth;
+        page = parsed->entries.empty() ? parsed->tailPage : parsed->entries.front().childPage;
+    }
+    return 0;
+}
+
+void deleteEveryRow(const std::filesystem::path& path, const std::string& table) {
+    changeInMemory(path, [&](jet::Database& db) {
+        for (const auto& row : writetest::readRows(db, table)) {
+            jet::Status removed = db.deleteRow(table, row.id);
+            ASSERT_TRUE(removed) << removed.message();
+        }
+    });
+}
+
+// A card-like table: a long text key (few entries a page, so three levels
+// come soon), a descending number, and a compound key.
+jet::NewTable cardTable(JetVersion version) {
+    jet::NewTable table;
+    table.name = "Cards";
+    table.columns = {{"ID", ColumnType::Long, 0, true},
+                     {"Name", ColumnType::Text, 255},
+                     {"Power", ColumnType::Long},
+                     {"Rank", ColumnType::Double},
+                     {"Shiny", ColumnType::Boolean}};
+    // Jet 4 descending text keys are not built; Jet 3's are.
+    const bool nameDown = version == JetVersion::Jet3;
+    table.indexes = {{"PrimaryKey", {{"ID"}}, true, true},
+                     {"ByName", {{"Name", !nameDown}}},
+                     {"ByPower", {{"Power", false}}},
+                     {"ByRankShinyName", {{"Rank"}, {"Shiny", false}, {"Name"}}},
+                     {"UniquePowerRank", {{"Power"}, {"Rank", false}}, false, true}};
+    return table;
+}
+
+// Long names so that text pages hold few entries.
+jet::ColumnValues cardRow(std::mt19937& random) {
+    return {{"Name", randomText(random, 60 + random() % 180)},
+            {"Power", static_cast<int32_t>(random() % 5000) - 2500},
+            {"Rank", static_cast<double>(random() % 64) / 4.0},
+            {"Shiny", random() % 3 == 0}};
+}
+
+struct NewDatabaseCase {
+    JetVersion version;
+    uint32_t seed;
+};
+
+class IndexIncremental : public ::testing::TestWithParam<NewDatabaseCase> {};
+
+TEST_P(IndexIncremental, LongRandomRunKeepsEveryIndexEqualToItsRows) {
+    const auto [version, seed] = GetParam();
+    testsupport::ScratchDir dir;
+    const auto path = dir.path() / "cards.mdb";
+    const jet::NewTable table = cardTable(version);
+    ASSERT_TRUE(jet::createDatabase(path.string(), version, {&table, 1}));
+
+    // Our own model of the rows: what each live row must read back as.
+    std::map<int32_t, jet::ColumnValues> model;
+    std::mt19937 random(seed);
+    int32_t nextNumber = 1;
+    changeInMemory(path, [&](jet::Database& database) {
+        jet::Database* db = &database;
+        std::vector<std::pair<jet::RowId, int32_t>> live;
+        for (int step = 0; step < 1600; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const auto roll = static_cast<unsigned>(random() % 10);
+            if (live.size() < 100 || roll < 6) {
+                jet::ColumnValues row = cardRow(random);
+                auto id = db->insertRow("Cards", row);
+                if (!id) {
+                    ASSERT_EQ(id.status().code(), jet::Status::Code::Constraint)
+                        << id.status().message();
+                    continue;
+                }
+                // A refused row takes no number.
+                live.emplace_back(*id, nextNumber);
+                model[nextNumber++] = row;
+            } else if (roll < 8) {
+                auto& [row, number] = live[random() % live.size()];
+                jet::ColumnValues changes = cardRow(random);
+                if (random() % 2 == 0) changes.resize(1);  // the name alone
+                jet::Status updated = db->updateRow("Cards", row, changes);
+                if (!updated) {
+                    ASSERT_EQ(updated.code(), jet::Status::Code::Constraint) << updated.message();
+                    continue;
+                }
+                for (const auto& [name, value] : changes) {
+                    for (auto& [oldName, oldValue] : model[number]) {
+                        if (oldName == name) oldValue = value;
+                    }
+                }
+            } else {
+                const size_t at = random() % live.size();
+                ASSERT_TRUE(db->deleteRow("Cards", live[at].first));
+                model.erase(live[at].second);
+                live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+        }
+    });
+    writetest::expectIndexesMatchRows(path, "Cards");
+    expectSound(path);
+    expectMdbtoolsReads(path, "Cards");
+    EXPECT_GE(treeDepth(path, "Cards", 1), 3) << "the name index should have three levels";
+
+    auto rows = writetest::readRows(path, "Cards");
+    ASSERT_EQ(rows.size(), model.size());
+    for (const auto& row : rows) {
+        const int32_t number = std::get<int32_t>(row.values[0]);
+        ASSERT_EQ(model.count(number), 1u) << "row " << number;
+        const auto& expected = model[number];
+        EXPECT_EQ(row.values[1], expected[0].second) << "row " << number;
+        EXPECT_EQ(row.values[2], expected[1].second) << "row " << number;
+    }
+
+    deleteEveryRow(path, "Cards");
+    writetest::expectIndexesMatchRows(path, "Cards");
+    expectSound(path);
+    for (size_t real = 0; real < table.indexes.size(); ++real) {
+        EXPECT_EQ(treeDepth(path, "Cards", real), 1) << "real index " << real;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NewDatabases, IndexIncremental,
+    ::testing::Values(NewDatabaseCase{JetVersion::Jet3, 11}, NewDatabaseCase{JetVersion::Jet4, 12},
+                      NewDatabaseCase{JetVersion::Jet3, 29}, NewDatabaseCase{JetVersion::Jet4, 31}),
+    [](const auto& testInfo) {
+        return std::string(testInfo.param.version == JetVersion::Jet3 ? "Jet3" : "Jet4") + "Seed" +
+               std::to_string(testInfo.param.seed);
+    });
+
+// Keys arriving in order (AutoNumbers, ascending and descending indexes)
+// split at the end of the level: pages behind stay full.
+TEST(IndexIncrementalOrder, KeysInOrderLeaveFullPages) {
+    for (JetVersion version : {JetVersion::Jet3, JetVersion::Jet4}) {
+        SCOPED_TRACE(version == JetVersion::Jet3 ? "Jet 3" : "Jet 4");
+        testsupport::ScratchDir dir;
+        const auto path = dir.path() / "ordered.mdb";
+        jet::NewTable table;
+        table.name = "Ordered";
+        table.columns = {{"ID", ColumnType::Long, 0, true}, {"Down", ColumnType::Long}};
+        table.indexes = {{"PrimaryKey", {{"ID"}}, true, true}, {"ByDown", {{"Down", false}}}};
+        ASSERT_TRUE(jet::createDatabase(path.string(), version, {&table, 1}));
+        const int rows = version == JetVersion::Jet3 ? 1500 : 3000;
+        changeInMemory(path, [&](jet::Database& db) {
+            for (int i = 0; i < rows; ++i) {
+                auto id = db.insertRow("Ordered", {{"Down", int32_t{i}}});
+                ASSERT_TRUE(id) << id.status().message();
+            }
+        });
+        writetest::expectIndexesMatchRows(path, "Ordered");
+        expectSound(path);
+        // Both trees are two levels; a half-filling split would need far more
+        // leaves than a full one: count them through the root.
+        auto file = jet::openPosixFile(path.string(), jet::OpenMode::ReadOnly);
+        auto header = jet::readDatabaseHeader(**file);
+        auto context = std::make_shared<jet::DatabaseContext>(std::move(*file), *header, 64);
+        auto catalog = jet::Catalog::load(*context);
+        auto definition = jet::readTableDefinition(
+            context->pages, *context->format, catalog->findUserTable("Ordered")->tdefPage(), 1252);
+        ASSERT_TRUE(definition);
+        for (const auto& real : definition->realIndexes) {
+            auto root = context->pages.page(real.rootPage);
+            auto parsed = jet::parseIndexPage(version, real.rootPage, (*root)->bytes());
+            ASSERT_TRUE(parsed);
+            ASSERT_EQ(parsed->kind, jet::IndexPageKind::Intermediate);
+            const size_t leaves = parsed->entries.size() + 1;
+            // Each entry stores about 4 bytes of its own once prefixes are shared.
+            const size_t perLeaf = jet::indexEntrySpace(version) / 5;
+            EXPECT_LE(leaves, static_cast<size_t>(rows) / perLeaf + 2) << leaves << " leaves";
+        }
+    }
+}
+
+struct FixtureRun {
+    const char* fixture;
+    const char* table;
+    uint32_t seed;
+    int steps;
+};
+
+class IndexIncrementalFixture : public ::testing::TestWithParam<FixtureRun> {};
+
+TEST_P(IndexIncrementalFixture, RandomRunInACopyOfAnAccessFileStaysSound) {
+    const auto& param = GetParam();
+    testsupport::ScratchDir dir;
+    const auto path = dir.copyFixture(param.fixture);
+    const size_t before = writetest::readRows(path, param.table).size();
+    RunCounts counts;
+    changeInMemory(path, [&](jet::Database& db) {
+        counts = runRandomChanges(db, param.table, param.seed, param.steps, 400);
+    });
+    EXPECT_GT(counts.inserts, param.steps / 3);
+    EXPECT_GT(counts.deletes, 0);
+    writetest::expectIndexesMatchRows(path, param.table);
+    expectSound(path);
+    EXPECT_EQ(writetest::readRows(path, param.table).size(),
+              before + static_cast<size_t>(counts.inserts - counts.deletes));
+    expectMdbtoolsReads(path, param.table);
+}
+
+INSTANTIATE_TEST_SUITE_P(AccessFiles, IndexIncrementalFixture,
+                         ::testing::Values(FixtureRun{"indexTestV1997.mdb", "Table1", 5, 700},
+                                           FixtureRun{"indexTestV2000.mdb", "Table1", 6, 700},
+                                           FixtureRun{"compIndexTestV1997.mdb", "Table1", 7, 900},
+                                           FixtureRun{"compIndexTestV2000.mdb", "Table1", 8, 900},
+                                           FixtureRun{"bigIndexTestV2000.mdb", "Table1", 9, 900}),
+                         [](const auto& testInfo) {
+                             std::string name = testInfo.param.fixture;
+                             return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace
