@@ -303,8 +303,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::printf("Card changes, time per change:\n");
     const std::string large = std::to_string(kLarge), small = std::to_string(kSmall);
-    for (const char* what :
-         {"InsertDurable", "UpdateDurable", "InsertInMemory", "UpdateInMemory"}) {
+    for (const char* what : {"InsertDurable", "UpdateDurable", "InsertInOneTransaction",
+                             "UpdateInOneTransaction", "InsertInMemory", "UpdateInMemory"}) {
         report.printRatio(std::string(what) + " at " + large + " cards vs " + small,
                           named(what, kLarge), named(what, kSmall), "flat: about 1x");
     }
