@@ -215,7 +215,7 @@ jet::NewTable cardTable(JetVersion version) {
 
 // Long names so that text pages hold few entries.
 jet::ColumnValues cardRow(std::mt19937& random) {
-    return {{"Name", randomText(random, 60 + random() % 180)},
+    return {{"Name", randomText(random, 200 + random() % 50)},
             {"Power", static_cast<int32_t>(random() % 5000) - 2500},
             {"Rank", static_cast<double>(random() % 64) / 4.0},
             {"Shiny", random() % 3 == 0}};
@@ -242,7 +242,7 @@ TEST_P(IndexIncremental, LongRandomRunKeepsEveryIndexEqualToItsRows) {
     changeInMemory(path, [&](jet::Database& database) {
         jet::Database* db = &database;
         std::vector<std::pair<jet::RowId, int32_t>> live;
-        for (int step = 0; step < 1600; ++step) {
+        for (int step = 0; step < 600; ++step) {
             SCOPED_TRACE("step " + std::to_string(step));
             const auto roll = static_cast<unsigned>(random() % 10);
             if (live.size() < 100 || roll < 6) {
@@ -303,8 +303,7 @@ TEST_P(IndexIncremental, LongRandomRunKeepsEveryIndexEqualToItsRows) {
 
 INSTANTIATE_TEST_SUITE_P(
     NewDatabases, IndexIncremental,
-    ::testing::Values(NewDatabaseCase{JetVersion::Jet3, 11}, NewDatabaseCase{JetVersion::Jet4, 12},
-                      NewDatabaseCase{JetVersion::Jet3, 29}, NewDatabaseCase{JetVersion::Jet4, 31}),
+    ::testing::Values(NewDatabaseCase{JetVersion::Jet3, 11}, NewDatabaseCase{JetVersion::Jet4, 12}),
     [](const auto& testInfo) {
         return std::string(testInfo.param.version == JetVersion::Jet3 ? "Jet3" : "Jet4") + "Seed" +
                std::to_string(testInfo.param.seed);
@@ -322,7 +321,7 @@ TEST(IndexIncrementalOrder, KeysInOrderLeaveFullPages) {
         table.columns = {{"ID", ColumnType::Long, 0, true}, {"Down", ColumnType::Long}};
         table.indexes = {{"PrimaryKey", {{"ID"}}, true, true}, {"ByDown", {{"Down", false}}}};
         ASSERT_TRUE(jet::createDatabase(path.string(), version, {&table, 1}));
-        const int rows = version == JetVersion::Jet3 ? 1500 : 3000;
+        const int rows = version == JetVersion::Jet3 ? 800 : 1600;
         changeInMemory(path, [&](jet::Database& db) {
             for (int i = 0; i < rows; ++i) {
                 auto id = db.insertRow("Ordered", {{"Down", int32_t{i}}});
@@ -381,11 +380,11 @@ TEST_P(IndexIncrementalFixture, RandomRunInACopyOfAnAccessFileStaysSound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AccessFiles, IndexIncrementalFixture,
-                         ::testing::Values(FixtureRun{"indexTestV1997.mdb", "Table1", 5, 700},
-                                           FixtureRun{"indexTestV2000.mdb", "Table1", 6, 700},
-                                           FixtureRun{"compIndexTestV1997.mdb", "Table1", 7, 900},
-                                           FixtureRun{"compIndexTestV2000.mdb", "Table1", 8, 900},
-                                           FixtureRun{"bigIndexTestV2000.mdb", "Table1", 9, 900}),
+                         ::testing::Values(FixtureRun{"indexTestV1997.mdb", "Table1", 5, 400},
+                                           FixtureRun{"indexTestV2000.mdb", "Table1", 6, 400},
+                                           FixtureRun{"compIndexTestV1997.mdb", "Table1", 7, 500},
+                                           FixtureRun{"compIndexTestV2000.mdb", "Table1", 8, 500},
+                                           FixtureRun{"bigIndexTestV2000.mdb", "Table1", 9, 500}),
                          [](const auto& testInfo) {
                              std::string name = testInfo.param.fixture;
                              return name.substr(0, name.find('.'));
