@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <random>
@@ -309,8 +310,9 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(testInfo.param.seed);
     });
 
-// Keys arriving in order (AutoNumbers, ascending and descending indexes)
-// split at the end of the level: pages behind stay full.
+// Keys arriving in order split at the end of their level: the page the
+// newcomer leaves behind is full. Ascending keys grow the right end,
+// descending ones the left; long labels make many leaves from few rows.
 TEST(IndexIncrementalOrder, KeysInOrderLeaveFullPages) {
     for (JetVersion version : {JetVersion::Jet3, JetVersion::Jet4}) {
         SCOPED_TRACE(version == JetVersion::Jet3 ? "Jet 3" : "Jet 4");
@@ -318,20 +320,26 @@ TEST(IndexIncrementalOrder, KeysInOrderLeaveFullPages) {
         const auto path = dir.path() / "ordered.mdb";
         jet::NewTable table;
         table.name = "Ordered";
-        table.columns = {{"ID", ColumnType::Long, 0, true}, {"Down", ColumnType::Long}};
-        table.indexes = {{"PrimaryKey", {{"ID"}}, true, true}, {"ByDown", {{"Down", false}}}};
+        table.columns = {{"ID", ColumnType::Long, 0, true},
+                         {"Down", ColumnType::Long},
+                         {"Label", ColumnType::Text, 200}};
+        table.indexes = {{"PrimaryKey", {{"ID"}}, true, true},
+                         {"ByLabel", {{"Label"}}},
+                         {"ByDownLabel", {{"Down", false}, {"Label"}}}};
         ASSERT_TRUE(jet::createDatabase(path.string(), version, {&table, 1}));
-        const int rows = version == JetVersion::Jet3 ? 800 : 1600;
+        const int rows = 150;
         changeInMemory(path, [&](jet::Database& db) {
             for (int i = 0; i < rows; ++i) {
-                auto id = db.insertRow("Ordered", {{"Down", int32_t{i}}});
+                char number[8];
+                std::snprintf(number, sizeof number, "%05d", i);
+                const std::string label = std::string(number) + std::string(150, 'x');
+                auto id = db.insertRow("Ordered", {{"Down", int32_t{i}}, {"Label", label}});
                 ASSERT_TRUE(id) << id.status().message();
             }
         });
         writetest::expectIndexesMatchRows(path, "Ordered");
         expectSound(path);
-        // Both trees are two levels; a half-filling split would need far more
-        // leaves than a full one: count them through the root.
+
         auto file = jet::openPosixFile(path.string(), jet::OpenMode::ReadOnly);
         auto header = jet::readDatabaseHeader(**file);
         auto context = std::make_shared<jet::DatabaseContext>(std::move(*file), *header, 64);
@@ -339,15 +347,30 @@ TEST(IndexIncrementalOrder, KeysInOrderLeaveFullPages) {
         auto definition = jet::readTableDefinition(
             context->pages, *context->format, catalog->findUserTable("Ordered")->tdefPage(), 1252);
         ASSERT_TRUE(definition);
-        for (const auto& real : definition->realIndexes) {
-            auto root = context->pages.page(real.rootPage);
-            auto parsed = jet::parseIndexPage(version, real.rootPage, (*root)->bytes());
-            ASSERT_TRUE(parsed);
-            ASSERT_EQ(parsed->kind, jet::IndexPageKind::Intermediate);
-            const size_t leaves = parsed->entries.size() + 1;
-            // Each entry stores about 4 bytes of its own once prefixes are shared.
-            const size_t perLeaf = jet::indexEntrySpace(version) / 5;
-            EXPECT_LE(leaves, static_cast<size_t>(rows) / perLeaf + 2) << leaves << " leaves";
+        for (size_t real : {size_t{1}, size_t{2}}) {
+            SCOPED_TRACE("real index " + std::to_string(real));
+            // The leftmost leaf, then along the level.
+            uint32_t page = definition->realIndexes[real].rootPage;
+            std::vector<size_t> freeSpace;
+            for (int hops = 0; page != 0 && hops < 1000; ++hops) {
+                auto bytes = context->pages.page(page);
+                ASSERT_TRUE(bytes);
+                auto parsed = jet::parseIndexPage(version, page, (*bytes)->bytes());
+                ASSERT_TRUE(parsed) << parsed.status().message();
+                if (parsed->kind == jet::IndexPageKind::Intermediate) {
+                    page = parsed->entries.empty() ? parsed->tailPage
+                                                   : parsed->entries.front().childPage;
+                    continue;
+                }
+                freeSpace.push_back(size_t{(*bytes)->bytes()[2]} | size_t{(*bytes)->bytes()[3]}
+                                                                       << 8);
+                page = parsed->nextPage;
+            }
+            ASSERT_GE(freeSpace.size(), 3u);
+            // Only the growing end may have room for more than one entry.
+            const size_t roomy = static_cast<size_t>(std::count_if(
+                freeSpace.begin(), freeSpace.end(), [](size_t bytes) { return bytes >= 2 * 170; }));
+            EXPECT_LE(roomy, 1u);
         }
     }
 }
