@@ -97,8 +97,7 @@ signal.signal(signal.SIGINT, end_on_signal)
 
 def start_display():
     """Starts Xvfb on a free display number and returns it as ":N". The numbers are
-    drawn from far above the ones other X servers and xvfb-run take by default, so
-    that a neighbour's server cleaning up never removes this one's socket."""
+    drawn from far above the ones other X servers and xvfb-run take by default."""
     candidates = random.Random(os.getpid()).sample(range(300, 900), 20)
     for number in candidates:
         if os.path.exists(f"/tmp/.X{number}-lock"):
@@ -106,7 +105,7 @@ def start_display():
         read_end, write_end = os.pipe()
         process = subprocess.Popen(
             ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],  # no reset, and lost connections, between programs
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -512,6 +511,37 @@ def value_too_long(binary, jetdb, display, folder):
     check_file(jetdb, path)
 
 
+def missing_field(binary, jetdb, display, folder):
+    """Every 'Vorr table without its "Power" column (renamed in the file's table
+    definitions, the same length in bytes): a message at the switch, the power box
+    left unbound, and the rest of the card read and written as usual."""
+    subprocess.run([jetdb, "create", "1.mdb", "--cards", "--sample"], cwd=folder,
+                   check=True, capture_output=True)
+    path = os.path.join(folder, "1.mdb")
+    with open(path, "rb") as f:
+        data = f.read()
+    power, renamed = "Power".encode("utf-16-le"), "Powex".encode("utf-16-le")
+    if data.count(power) != 13:  # the twelve houses' 'Vorr tables and the bare one
+        raise Failure("the column name \"Power\" is not where this test expects it")
+    with open(path, "wb") as f:
+        f.write(data.replace(power, renamed))
+    before = dump(path)
+    if "Power" in before["VorrsOrsk"][0] or "Powex" not in before["VorrsOrsk"][0]:
+        raise Failure("renaming the column \"Power\" did not take")
+
+    program = Program(binary, folder, display)
+    editor = open_editor(program, "Orsk")
+    choose_card_type(editor, 0)
+    dismiss_message(program, editor)
+    replace_text(editor, TEXT1, "Brass Wyvern Renamed")
+    replace_text(editor, POWER, "9")  # unbound: goes nowhere
+    editor.click(NEXT)
+    exit_by_menu(editor)
+    program.wait_for_end()
+    compare(before, dump(path), {"VorrsOrsk": {"edit": {1: {"Name": "Brass Wyvern Renamed"}}}})
+    check_file(jetdb, path)
+
+
 def missing_table_and_file(binary, jetdb, display, folder):
     """A file without card tables, then no file at all: a message each time, the program
     runs on, its commands do nothing, and it writes nothing."""
@@ -560,6 +590,7 @@ def main():
         ("card session, Jet 4", lambda d: card_session(binary, jetdb, display, d, "--jet4")),
         ("card session, Jet 3", lambda d: card_session(binary, jetdb, display, d, "--jet3")),
         ("value too long", lambda d: value_too_long(binary, jetdb, display, d)),
+        ("missing field", lambda d: missing_field(binary, jetdb, display, d)),
         ("missing table and file", lambda d: missing_table_and_file(binary, jetdb, display, d)),
     ]
     failed = 0
