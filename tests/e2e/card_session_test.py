@@ -95,6 +95,14 @@ signal.signal(signal.SIGTERM, end_on_signal)
 signal.signal(signal.SIGINT, end_on_signal)
 
 
+def die_with_this_script():
+    """Run in each child before it starts: the kernel kills it should this script be
+    killed outright (as ctest does on a timeout), which no handler here can catch."""
+    libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+    pr_set_pdeathsig = 1
+    libc.prctl(pr_set_pdeathsig, signal.SIGKILL, 0, 0, 0)
+
+
 def start_display():
     """Starts Xvfb on a free display number and returns it as ":N". The numbers are
     drawn from far above the ones other X servers and xvfb-run take by default."""
@@ -106,7 +114,8 @@ def start_display():
         process = subprocess.Popen(
             ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
              "-nolisten", "tcp", "-noreset"],  # no reset, and lost connections, between programs
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=die_with_this_script)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             started = pipe.readline().strip()
@@ -234,7 +243,8 @@ class Program:
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
                    XDG_RUNTIME_DIR=home, HOME=home)
         self.process = subprocess.Popen([binary], cwd=folder, env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                        preexec_fn=die_with_this_script)
         children.append(self.process)
 
     def running(self):
