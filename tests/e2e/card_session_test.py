@@ -57,7 +57,6 @@ POWER = (3240, 3240, 495, 285)
 ARMOR = (3840, 3240, 495, 285)
 STRUCTURE = (4440, 3240, 495, 285)
 SPEED_FRAME = (3240, 3600)
-SLOW = (120, 240, 735, 255)
 MEDIUM = (120, 480, 855, 255)
 FAST = (840, 240, 615, 255)
 
@@ -305,7 +304,9 @@ def exit_by_menu(editor):
 
 
 def dismiss_message(program, editor):
-    """Waits for a message box over the editor, checks it is one, and closes it."""
+    """Waits for a message box over the editor and closes it. Its wording cannot be read
+    from outside (the box offers its text to no selection here); the editor's own tests
+    check what each message names."""
     def box():
         if not program.running():
             raise Failure("the program ended instead of showing a message")
