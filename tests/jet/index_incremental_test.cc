@@ -18,7 +18,11 @@
 
 #include "jet/database_creator.h"
 #include "jet/file_system.h"
+#include "jet/index_writer.h"
 #include "jet/integrity_check.h"
+#include "jet/page_allocator.h"
+#include "jet/pager.h"
+#include "jet/transaction_pages.h"
 #include "tests/jet/write_test_support.h"
 
 namespace {
@@ -412,5 +416,79 @@ INSTANTIATE_TEST_SUITE_P(AccessFiles, IndexIncrementalFixture,
                              std::string name = testInfo.param.fixture;
                              return name.substr(0, name.find('.'));
                          });
+
+}  // namespace
+
+namespace {
+
+// The whole-tree rebuild, kept for filling an index at once, lays a tree the
+// in-place edits have grown out again from its rows: the same entries, a
+// sound file.
+TEST(IndexRebuildWhole, LaysOutAGrownTreeAgainFromItsRows) {
+    for (JetVersion version : {JetVersion::Jet3, JetVersion::Jet4}) {
+        SCOPED_TRACE(version == JetVersion::Jet3 ? "Jet 3" : "Jet 4");
+        testsupport::ScratchDir dir;
+        const auto path = dir.path() / "rebuilt.mdb";
+        const jet::NewTable table = cardTable(version);
+        ASSERT_TRUE(jet::createDatabase(path.string(), version, {&table, 1}));
+        std::mt19937 random(3);
+        changeInMemory(path, [&](jet::Database& db) {
+            for (int i = 0; i < 120; ++i) {
+                auto id = db.insertRow("Cards", cardRow(random));
+                ASSERT_TRUE(id || id.status().code() == jet::Status::Code::Constraint);
+            }
+        });
+
+        auto file = jet::openPosixFile(path.string(), jet::OpenMode::ReadWrite);
+        ASSERT_TRUE(file);
+        auto header = jet::readDatabaseHeader(**file);
+        ASSERT_TRUE(header);
+        auto pager = jet::Pager::create(jet::posixFileSystem(), **file, path.string(),
+                                        jet::formatFor(version).pageSize);
+        ASSERT_TRUE(pager) << pager.status().message();
+        auto context = std::make_shared<jet::DatabaseContext>(std::move(*file), *header, 64);
+        auto catalog = jet::Catalog::load(*context);
+        ASSERT_TRUE(catalog);
+        auto definition = jet::readTableDefinition(
+            context->pages, *context->format, catalog->findUserTable("Cards")->tdefPage(), 1252);
+        ASSERT_TRUE(definition);
+        std::vector<std::pair<jet::RowId, std::vector<Value>>> rows;
+        {
+            auto cursor = jet::TableCursor::open(context, *definition);
+            ASSERT_TRUE(cursor);
+            while ((*cursor)->hasRow()) {
+                auto values = (*cursor)->values();
+                ASSERT_TRUE(values);
+                rows.emplace_back((*cursor)->rowId(), std::move(*values));
+                ASSERT_TRUE((*cursor)->moveNext());
+            }
+        }
+        auto transaction = (*pager)->begin();
+        ASSERT_TRUE(transaction) << transaction.status().message();
+        {
+            jet::TransactionPages pages(*transaction, context->pages);
+            jet::PageAllocator allocator(pages, *context->format);
+            jet::IndexWriter writer(pages, allocator, *context->format, definition->def.tdefPage);
+            for (const jet::RealIndex& index : definition->realIndexes) {
+                std::vector<jet::IndexEntry> entries;
+                for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+                    auto key = jet::buildIndexKey(version, "index", index.columns,
+                                                  definition->def.columns, it->second);
+                    ASSERT_TRUE(key) << key.status().message();
+                    entries.push_back({std::move(*key), it->first, 0});
+                }
+                jet::Status rebuilt = writer.rebuild(index, "index", std::move(entries));
+                ASSERT_TRUE(rebuilt) << rebuilt.message();
+            }
+            ASSERT_TRUE(pages.flush());
+        }
+        ASSERT_TRUE(transaction->commit());
+        // The pager writes through the context's file: it goes first.
+        pager->reset();
+        context.reset();
+        writetest::expectIndexesMatchRows(path, "Cards");
+        expectSound(path);
+    }
+}
 
 }  // namespace
