@@ -8,7 +8,9 @@
 #include "jet/database_context.h"
 #include "jet/database_header.h"
 #include "jet/error_context.h"
+#include "jet/lock_file.h"
 #include "jet/pager.h"
+#include "jet/presence_lock.h"
 #include "jet/table_cursor.h"
 #include "jet/table_definition.h"
 #include "jet/table_writer.h"
@@ -18,21 +20,44 @@
 namespace jet {
 namespace {
 
+// What an open on the disk holds to share the database with other processes.
+struct SharedUse {
+    std::unique_ptr<PresenceLock> presence;
+    std::unique_ptr<LockFile> lockFile;  // none for a reader where there is none
+};
+
 class JetDatabase final : public Database {
   public:
-    JetDatabase(std::shared_ptr<DatabaseContext> context, std::unique_ptr<Pager> pager)
-        : context_(std::move(context)), pager_(std::move(pager)) {}
+    JetDatabase(std::shared_ptr<DatabaseContext> context, std::unique_ptr<Pager> pager,
+                SharedUse sharing)
+        : context_(std::move(context)),
+          pager_(std::move(pager)),
+          lockFile_(std::move(sharing.lockFile)),
+          presence_(std::move(sharing.presence)) {}
+
+    ~JetDatabase() override {
+        if (!lockFile_) return;
+        // The journal carries the change stamp the other users watch: only
+        // the last one out removes it, with the lock file.
+        if (pager_) pager_->setRemoveJournalOnClose(false);
+        (void)lockFile_->leave([this] { removeIdleJournal(); });
+        pager_.reset();
+    }
+    JetDatabase(const JetDatabase&) = delete;
+    JetDatabase& operator=(const JetDatabase&) = delete;
 
     JetVersion version() const override { return context_->header.version; }
     const std::string& path() const override { return context_->fileName(); }
     uint16_t codePage() const override { return context_->header.codePage; }
 
     Result<std::vector<std::string>> tableNames() override {
-        JET_TRY(loadCatalog());
-        std::vector<std::string> names;
-        names.reserve(catalog_->userTables().size());
-        for (const auto& entry : catalog_->userTables()) names.push_back(entry.name);
-        return names;
+        return context_->readConsistently([this]() -> Result<std::vector<std::string>> {
+            JET_TRY(loadCatalog());
+            std::vector<std::string> names;
+            names.reserve(catalog_->userTables().size());
+            for (const auto& entry : catalog_->userTables()) names.push_back(entry.name);
+            return names;
+        });
     }
 
     Result<TableDef> tableDef(std::string_view name) override {
@@ -73,6 +98,15 @@ class JetDatabase final : public Database {
         }
         auto transaction = pager_->begin();
         if (!transaction) return inFile(transaction.status(), context_->fileName());
+        // No other process writes while we hold the transaction: one look
+        // brings the cache up to date.
+        if (context_->changes) {
+            Status fresh = context_->changes->beforeRead(context_->pages);
+            if (!fresh) {
+                transaction->rollback();
+                return inFile(fresh, context_->fileName());
+            }
+        }
         return std::move(*transaction);
     }
 
@@ -109,6 +143,25 @@ class JetDatabase final : public Database {
     DatabaseContext& context() { return *context_; }
 
   private:
+    // As the last user leaves; a hot journal stays for the next open to roll back.
+    void removeIdleJournal() {
+        // A reader outside the lock file still watches the journal.
+        if (presence_) {
+            auto others = presence_->othersPresent();
+            if (!others || *others) return;
+        }
+        if (!pager_) {
+            PagerOptions options;
+            options.writeLock = lockFile_.get();
+            auto made = Pager::create(posixFileSystem(), context_->pages.file(),
+                                      context_->fileName(), context_->format->pageSize, options);
+            if (!made) return;
+            pager_ = std::move(*made);
+        }
+        pager_->setRemoveJournalOnClose(true);
+        (void)pager_->close();
+    }
+
     // Runs one change of one table as one page transaction.
     template <typename Body>
     Status change(std::string_view table, Body body) {
@@ -131,7 +184,9 @@ class JetDatabase final : public Database {
     }
 
     Status loadCatalog() {
-        if (catalog_) return Status::ok();
+        if (catalog_ && catalogGeneration_ == context_->generation()) return Status::ok();
+        catalog_.reset();
+        catalogGeneration_ = context_->generation();
         auto catalog = Catalog::load(*context_);
         if (!catalog) return inFile(catalog.status(), context_->fileName());
         catalog_ = std::move(*catalog);
@@ -139,12 +194,15 @@ class JetDatabase final : public Database {
     }
 
     Result<TableDefinition> definition(std::string_view name) {
-        return definition(name, context_->pages);
+        return context_->readConsistently([&] { return definition(name, context_->pages); });
     }
 
     std::shared_ptr<DatabaseContext> context_;
-    std::unique_ptr<Pager> pager_;  // ReadWrite only; goes before the file it writes
+    std::unique_ptr<Pager> pager_;        // ReadWrite only; goes before the file it writes
+    std::unique_ptr<LockFile> lockFile_;  // on the disk only; the pager's write lock
+    std::unique_ptr<PresenceLock> presence_;
     std::optional<Catalog> catalog_;
+    uint64_t catalogGeneration_ = 0;
 };
 
 // Several changes over one page transaction. One TransactionPages holds every
@@ -238,27 +296,22 @@ Result<std::unique_ptr<Transaction>> JetDatabase::beginTransaction() {
         std::make_unique<JetTransaction>(*this, std::move(transaction)));
 }
 
-}  // namespace
-
-Result<std::unique_ptr<Database>> Database::open(const std::string& path, DatabaseOptions options) {
-    if (options.mode == OpenMode::ReadWrite) {
-        FileSystem& fs = options.fileSystem ? *options.fileSystem : posixFileSystem();
-        JET_ASSIGN(auto file, fs.openFile(path, OpenMode::ReadWrite));
-        return open(std::move(file), options);
-    }
-    JET_ASSIGN(auto file, openPosixFile(path, options.mode));
-    return open(std::move(file), options);
-}
-
-Result<std::unique_ptr<Database>> Database::open(std::unique_ptr<File> file,
-                                                 DatabaseOptions options) {
+// Opens `file` for the Database; `lockFile` and `watchDisk` when it is shared
+// with other processes on the disk. The Database takes the lock file.
+Result<std::unique_ptr<Database>> openFile(std::unique_ptr<File> file,
+                                           const DatabaseOptions& options, SharedUse& sharing,
+                                           bool watchDisk) {
     if (!file) return Status::invalidArgument("no file given");
     auto header = readDatabaseHeader(*file);
     if (!header) return inFile(header.status(), file->name());
     std::unique_ptr<Pager> pager;
     if (options.mode == OpenMode::ReadWrite) {
         FileSystem& fs = options.fileSystem ? *options.fileSystem : posixFileSystem();
-        auto created = Pager::create(fs, *file, file->name(), formatFor(header->version).pageSize);
+        PagerOptions pagerOptions;
+        pagerOptions.writeLock = sharing.lockFile.get();
+        pagerOptions.removeJournalOnClose = !watchDisk;
+        auto created = Pager::create(fs, *file, file->name(), formatFor(header->version).pageSize,
+                                     pagerOptions);
         if (!created) return inFile(created.status(), file->name());
         pager = std::move(*created);
         // Beginning a transaction rolls back what a crashed writer left half done.
@@ -268,9 +321,50 @@ Result<std::unique_ptr<Database>> Database::open(std::unique_ptr<File> file,
         header = readDatabaseHeader(*file);
         if (!header) return inFile(header.status(), file->name());
     }
+    std::string name = file->name();
     auto context = std::make_shared<DatabaseContext>(std::move(file), *header, options.cachePages);
+    if (watchDisk) {
+        context->changes =
+            std::make_unique<ChangeWatch>(posixFileSystem(), name, true, options.busyWait);
+        JET_TRY(context->changes->beforeRead(context->pages));
+    }
     return std::unique_ptr<Database>(
-        std::make_unique<JetDatabase>(std::move(context), std::move(pager)));
+        std::make_unique<JetDatabase>(std::move(context), std::move(pager), std::move(sharing)));
+}
+
+// Like openFile; a failed open leaves the lock file as a closing user would.
+Result<std::unique_ptr<Database>> openShared(std::unique_ptr<File> file,
+                                             const DatabaseOptions& options, SharedUse sharing,
+                                             bool watchDisk) {
+    auto opened = openFile(std::move(file), options, sharing, watchDisk);
+    if (!opened && sharing.lockFile) (void)sharing.lockFile->leave();
+    return opened;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Database>> Database::open(const std::string& path, DatabaseOptions options) {
+    if (options.fileSystem) {
+        // A file system of the caller's (tests) is not shared with others.
+        JET_ASSIGN(auto file, options.mode == OpenMode::ReadWrite
+                                  ? options.fileSystem->openFile(path, options.mode)
+                                  : openPosixFile(path, options.mode));
+        return openShared(std::move(file), options, {}, false);
+    }
+    LockFileOptions lockFileOptions;
+    lockFileOptions.busyWait = options.busyWait;
+    lockFileOptions.mayCreate = options.mode == OpenMode::ReadWrite;
+    // The database must exist before a lock file is made beside it.
+    JET_ASSIGN(auto file, openPosixFile(path, options.mode));
+    SharedUse sharing;
+    JET_ASSIGN(sharing.presence, PresenceLock::take(path));
+    JET_ASSIGN(sharing.lockFile, LockFile::join(path, lockFileOptions));
+    return openShared(std::move(file), options, std::move(sharing), true);
+}
+
+Result<std::unique_ptr<Database>> Database::open(std::unique_ptr<File> file,
+                                                 DatabaseOptions options) {
+    return openShared(std::move(file), options, {}, false);
 }
 
 }  // namespace jet

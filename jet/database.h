@@ -6,6 +6,7 @@
 //   auto cursor = (*db)->openTable("VorrsOrsk");
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ struct DatabaseOptions {
     size_t cachePages = 256;
     // Where the file and its journal live (ReadWrite); none means the disk.
     FileSystem* fileSystem = nullptr;
+    // On the disk the database is shared with other processes through its
+    // lock file (see jet/lock_file.h). A change waits this long for another
+    // process's transaction before failing as busy; a read waits as long for
+    // a change being written.
+    std::chrono::milliseconds busyWait{5000};
 };
 
 // Values of a row by column name (matched without regard to letter case).
@@ -57,6 +63,10 @@ class Database {
 
     // Opens a file by path. Refuses, with a message saying which, an .accdb,
     // an unknown version, a password-protected or an encrypted database.
+    // On the disk (no fileSystem given), a ReadWrite open joins the lock file
+    // beside the database, making it if need be; a ReadOnly open joins one
+    // that exists. Either way every read sees the changes other processes
+    // made up to then.
     static Result<std::unique_ptr<Database>> open(const std::string& path,
                                                   DatabaseOptions options = {});
     // Opens over a caller-supplied file (tests, fuzzing).

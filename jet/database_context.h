@@ -1,11 +1,15 @@
 // What every reader of one open database shares: its pages, its format and
 // its header. The database and each cursor hold it by shared_ptr, so a cursor
 // stays usable if the Database object goes first.
+//
+// When other processes may write the file, `changes` watches for their
+// changes: every read of the file's contents goes through readConsistently().
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "jet/change_watch.h"
 #include "jet/database_header.h"
 #include "jet/format.h"
 #include "jet/page_cache.h"
@@ -20,9 +24,28 @@ struct DatabaseContext {
 
     const std::string& fileName() const { return pages.fileName(); }
 
+    // Runs `read` on one state of the file: the cache dropped first if
+    // another process changed the file, the read done again if one changed
+    // it meanwhile. `read` reloads what it keeps when changes->generation()
+    // moves.
+    template <typename Read>
+    auto readConsistently(Read read) -> decltype(read()) {
+        if (!changes) return read();
+        for (int attempt = 0; attempt < ChangeWatch::kReadAttempts; ++attempt) {
+            JET_TRY(changes->beforeRead(pages));
+            auto result = read();
+            JET_ASSIGN(bool changed, changes->changedDuringRead());
+            if (!changed) return result;
+        }
+        return changes->busyError();
+    }
+
+    uint64_t generation() const { return changes ? changes->generation() : 0; }
+
     DatabaseHeader header;
     const Format* format;
     PageCache pages;
+    std::unique_ptr<ChangeWatch> changes;  // none: no other process writes the file
 };
 
 }  // namespace jet

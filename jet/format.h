@@ -45,7 +45,8 @@ struct Format {
     size_t columnNumberOffset;
     size_t columnVarIndexOffset;
     size_t columnSortOrderOffset;
-    size_t columnCodePageOffset;  // 0 when the version keeps none
+    size_t columnCodePageOffset;     // 0 when the version keeps none
+    size_t columnSortVersionOffset;  // 0 when the version keeps none
     size_t columnPrecisionOffset;
     size_t columnScaleOffset;
     size_t columnFlagsOffset;

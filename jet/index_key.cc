@@ -58,6 +58,13 @@ Status checkColumn(JetVersion version, std::string_view indexName, const IndexCo
                                             std::to_string(column.sortOrder) +
                                             " is not supported, only General (1033)");
             }
+            // Later versions of General sort some characters differently;
+            // only the legacy codes (version 0) are known.
+            if (version == JetVersion::Jet4 && column.sortVersion != 0) {
+                return Status::notSupported(where(indexName, column) + ": text sort version " +
+                                            std::to_string(column.sortVersion) +
+                                            " is not supported, only General legacy (0)");
+            }
             // The General 97 codes are those of the Windows-1252 characters
             // (0 leaves the code page to the database, 1252 in practice).
             if (version == JetVersion::Jet3 && column.codePage != kWesternCodePage &&

@@ -56,6 +56,8 @@ class Pager {
     // with the stamp a cache was filled under. Read without a lock.
     Result<ChangeStamp> changeStamp();
 
+    // Whether close() removes the idle journal; decided by the last user.
+    void setRemoveJournalOnClose(bool remove) { options_.removeJournalOnClose = remove; }
     // Removes the idle journal (see PagerOptions). Also done on destruction,
     // where an error goes unreported.
     Status close();

@@ -42,11 +42,12 @@ struct Column {
     uint16_t fixedOffset = 0;  // offset in the fixed area (fixed columns)
     uint16_t length = 0;       // declared size in bytes (0 for Memo/OLE)
     uint8_t flags = 0;
-    uint8_t extraFlags = 0;  // Jet 4: 0x01 allows unicode compression
-    uint8_t precision = 0;   // Numeric only
-    uint8_t scale = 0;       // Numeric only
-    uint16_t sortOrder = 0;  // 1033 = General
-    uint16_t codePage = 0;   // Jet 3 text columns
+    uint8_t extraFlags = 0;   // Jet 4: 0x01 allows unicode compression
+    uint8_t precision = 0;    // Numeric only
+    uint8_t scale = 0;        // Numeric only
+    uint16_t sortOrder = 0;   // 1033 = General
+    uint8_t sortVersion = 0;  // Jet 4: 0 = General legacy; later Access versions write others
+    uint16_t codePage = 0;    // Jet 3 text columns
 
     bool isFixed() const { return (flags & 0x01) != 0; }
     bool isAutoNumber() const { return (flags & 0x04) != 0; }

@@ -20,7 +20,25 @@ TableCursor::TableCursor(std::shared_ptr<DatabaseContext> context, TableDefiniti
     : context_(std::move(context)),
       table_(std::move(table)),
       rows_(std::move(rows)),
-      decoder_(*context_, table_.def) {}
+      decoder_(*context_, table_.def),
+      generation_(context_->generation()) {}
+
+Status TableCursor::followChanges() {
+    if (context_->generation() == generation_) return Status::ok();
+    JET_ASSIGN(rows_, TableRows::open(*context_, table_));
+    image_.reset();
+    fields_.clear();
+    generation_ = context_->generation();
+    return Status::ok();
+}
+
+template <typename Search>
+Result<std::optional<RowId>> TableCursor::search(Search find) {
+    return context_->readConsistently([&]() -> Result<std::optional<RowId>> {
+        JET_TRY(followChanges());
+        return find();
+    });
+}
 
 bool TableCursor::bof() const {
     return position_ == Position::BeforeFirst || position_ == Position::Empty;
@@ -46,14 +64,14 @@ Status TableCursor::explain(const Status& status) const {
 }
 
 Status TableCursor::moveFirst() {
-    auto found = rows_.first();
+    auto found = search([this] { return rows_.first(); });
     if (!found) return explain(found.status());
     land(*found, Position::Empty);
     return Status::ok();
 }
 
 Status TableCursor::moveLast() {
-    auto found = rows_.last();
+    auto found = search([this] { return rows_.last(); });
     if (!found) return explain(found.status());
     land(*found, Position::Empty);
     return Status::ok();
@@ -69,7 +87,7 @@ Status TableCursor::moveNext() {
         case Position::OnRow:
             break;
     }
-    auto found = rows_.next(current_);
+    auto found = search([this] { return rows_.next(current_); });
     if (!found) return explain(found.status());
     land(*found, Position::AfterLast);
     return Status::ok();
@@ -85,7 +103,7 @@ Status TableCursor::movePrevious() {
         case Position::OnRow:
             break;
     }
-    auto found = rows_.previous(current_);
+    auto found = search([this] { return rows_.previous(current_); });
     if (!found) return explain(found.status());
     land(*found, Position::BeforeFirst);
     return Status::ok();
@@ -136,11 +154,21 @@ Result<Value> TableCursor::value(std::string_view column) {
     if (found == nullptr) {
         return explain(Status::notFound("no column \"" + std::string(column) + "\""));
     }
-    JET_TRY(loadFields());
-    return decodeAt(static_cast<size_t>(found - table_.def.columns.data()));
+    return context_->readConsistently([&]() -> Result<Value> {
+        JET_TRY(followChanges());
+        JET_TRY(loadFields());
+        return decodeAt(static_cast<size_t>(found - table_.def.columns.data()));
+    });
 }
 
 Result<std::vector<Value>> TableCursor::values() {
+    return context_->readConsistently([this]() -> Result<std::vector<Value>> {
+        JET_TRY(followChanges());
+        return decodeAll();
+    });
+}
+
+Result<std::vector<Value>> TableCursor::decodeAll() {
     JET_TRY(loadFields());
     std::vector<Value> result;
     result.reserve(table_.def.columns.size());

@@ -8,6 +8,9 @@
 //
 // Next at AfterLast and previous at BeforeFirst change nothing. A move that
 // fails leaves the position as it was.
+//
+// Each move and each read of values sees the file as it is at that moment,
+// changes of other processes included (see DatabaseContext::readConsistently).
 #pragma once
 
 #include <memory>
@@ -55,9 +58,15 @@ class TableCursor final : public Cursor {
 
     // Goes to `found`, or to `otherwise` when there is no such row.
     void land(const std::optional<RowId>& found, Position otherwise);
+    // Reloads the table's page map when the file changed since it was read.
+    Status followChanges();
+    // Runs a move's search on the file as it is now.
+    template <typename Search>
+    Result<std::optional<RowId>> search(Search find);
     // Splits the current row on first use after a move.
     Status loadFields();
     Status explain(const Status& status) const;
+    Result<std::vector<Value>> decodeAll();
     // Decodes column `index` of the current row.
     Result<Value> decodeAt(size_t index);
 
@@ -69,6 +78,7 @@ class TableCursor final : public Cursor {
     RowId current_;
     std::optional<RowImage> image_;
     std::vector<RawField> fields_;
+    uint64_t generation_ = 0;  // of the context when rows_ was loaded
 };
 
 }  // namespace jet

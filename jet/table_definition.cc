@@ -97,6 +97,8 @@ Column parseColumn(std::span<const uint8_t> d, const Format& format) {
         column.sortOrder = loadU16(d, format.columnSortOrderOffset);
         if (format.columnCodePageOffset != 0)
             column.codePage = loadU16(d, format.columnCodePageOffset);
+        if (format.columnSortVersionOffset != 0)
+            column.sortVersion = loadU8(d, format.columnSortVersionOffset);
     }
     return column;
 }

@@ -287,6 +287,11 @@ Column withSortOrder(Column c, uint16_t sortOrder) {
     return c;
 }
 
+Column withSortVersion(Column c, uint8_t sortVersion) {
+    c.sortVersion = sortVersion;
+    return c;
+}
+
 Column withCodePage(Column c, uint16_t codePage) {
     c.codePage = codePage;
     return c;
@@ -305,6 +310,12 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalCase{"OtherSortOrder", J4,
                                 withSortOrder(column("Name", ColumnType::Text, 0), 1053), Asc,
                                 std::string("x"), Status::Code::NotSupported, "sort order 1053"},
+                    RefusalCase{"Jet3OtherSortOrder", J3,
+                                withSortOrder(column("Name", ColumnType::Text, 0), 1031), Asc,
+                                std::string("x"), Status::Code::NotSupported, "sort order 1031"},
+                    RefusalCase{"Jet4LaterSortVersion", J4,
+                                withSortVersion(column("Name", ColumnType::Text, 0), 1), Asc,
+                                std::string("x"), Status::Code::NotSupported, "sort version 1"},
                     RefusalCase{"Jet3OtherCodePage", J3,
                                 withCodePage(column("Name", ColumnType::Text, 0), 1251), Asc,
                                 std::string("x"), Status::Code::NotSupported, "code page 1251"},

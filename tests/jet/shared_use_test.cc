@@ -1,0 +1,325 @@
+// Several processes sharing one database file: the lock file beside it, the
+// write lock with its bounded wait, and every process seeing the others'
+// changes at its next read. Processes are forked; each child does its part
+// through the public engine and reports by exit status.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "jet/database.h"
+#include "jet/database_creator.h"
+#include "jet/journal.h"
+#include "jet/lock_file.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+using jet::JetVersion;
+using jet::Status;
+namespace fs = std::filesystem;
+
+constexpr int kRowsPerWriter = 30;
+
+std::string nameOf(int writer, int seq) {
+    return "w" + std::to_string(writer) + "-" + std::to_string(seq);
+}
+
+// Long enough to need long-value pages: a torn row shows as a wrong text.
+std::string notesOf(int writer, int seq) {
+    std::string notes;
+    while (notes.size() < 3000) notes += nameOf(writer, seq) + ";";
+    return notes;
+}
+
+jet::ColumnValues rowOf(int writer, int seq) {
+    return {{"Writer", int32_t(writer)},
+            {"Seq", int32_t(seq)},
+            {"Name", nameOf(writer, seq)},
+            {"Notes", notesOf(writer, seq)}};
+}
+
+std::vector<uint8_t> bytesOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+jet::DatabaseOptions writable(std::chrono::milliseconds busyWait = std::chrono::seconds(20)) {
+    jet::DatabaseOptions options;
+    options.mode = jet::OpenMode::ReadWrite;
+    options.busyWait = busyWait;
+    return options;
+}
+
+// Runs `body` in a child process; its result becomes the exit status.
+template <typename Body>
+pid_t forkRunning(Body body) {
+    pid_t pid = ::fork();
+    if (pid == 0) _exit(body() ? 0 : 1);  // _exit: no atexit handlers twice
+    return pid;
+}
+
+int exitStatusOf(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct Pipe {
+    int readEnd = -1;
+    int writeEnd = -1;
+
+    bool open() {
+        int ends[2];
+        if (::pipe(ends) != 0) return false;
+        readEnd = ends[0];
+        writeEnd = ends[1];
+        return true;
+    }
+    void closeWriteEnd() {
+        if (writeEnd >= 0) ::close(writeEnd);
+        writeEnd = -1;
+    }
+    ~Pipe() {
+        closeWriteEnd();
+        if (readEnd >= 0) ::close(readEnd);
+    }
+};
+
+// Ends a child that waits for its pipe to close: on finish(), or when the
+// test leaves early.
+struct ChildReaper {
+    pid_t pid;
+    Pipe& toChild;
+    int finish() {
+        toChild.closeWriteEnd();
+        int status = pid > 0 ? exitStatusOf(pid) : -1;
+        pid = -1;
+        return status;
+    }
+    ~ChildReaper() { finish(); }
+};
+
+struct ReadRow {
+    int writer = 0;
+    int seq = 0;
+    std::string name;
+    std::string notes;
+};
+
+// Every row of Cards as `db` reads it now; a failed read becomes the status.
+jet::Result<std::vector<ReadRow>> readCards(jet::Database& db) {
+    JET_ASSIGN(auto cursor, db.openTable("Cards"));
+    std::vector<ReadRow> rows;
+    while (cursor->hasRow()) {
+        JET_ASSIGN(auto values, cursor->values());
+        ReadRow row;
+        row.writer = std::get<int32_t>(values[1]);
+        row.seq = std::get<int32_t>(values[2]);
+        row.name = std::get<std::string>(values[3]);
+        row.notes = std::get<std::string>(values[4]);
+        rows.push_back(std::move(row));
+        JET_TRY(cursor->moveNext());
+    }
+    return rows;
+}
+
+class SharedUse : public testing::TestWithParam<JetVersion> {
+  protected:
+    void SetUp() override {
+        database_ = scratch_.path() / "1.mdb";
+        jet::NewTable cards{
+            "Cards",
+            {{"ID", jet::ColumnType::Long, 0, true},
+             {"Writer", jet::ColumnType::Long},
+             {"Seq", jet::ColumnType::Long},
+             {"Name", jet::ColumnType::Text, 50},
+             {"Notes", jet::ColumnType::Memo}},
+            {{"PrimaryKey", {{"ID"}}, true, true}, {"Name", {{"Name"}}, false, true}},
+            {}};
+        Status created = jet::createDatabase(database_.string(), GetParam(), {&cards, 1});
+        ASSERT_TRUE(created) << created.message();
+    }
+
+    fs::path lockFilePath() const { return scratch_.path() / "1.ldb"; }
+
+    testsupport::ScratchDir scratch_;
+    fs::path database_;
+};
+
+TEST_P(SharedUse, LockFileHoldsOneEntryPerUserAndGoesWithTheLast) {
+    auto first = jet::Database::open(database_.string(), writable());
+    ASSERT_TRUE(first) << first.status().message();
+    ASSERT_TRUE(fs::exists(lockFilePath()));
+    auto second = jet::Database::open(database_.string(), writable());
+    ASSERT_TRUE(second) << second.status().message();
+    auto reader = jet::Database::open(database_.string());
+    ASSERT_TRUE(reader) << reader.status().message();
+
+    // Three users, three 64-byte entries: computer name, then "Admin".
+    std::vector<uint8_t> entries = bytesOf(lockFilePath());
+    ASSERT_EQ(entries.size(), 3u * 64);
+    for (size_t slot = 0; slot < 3; ++slot) {
+        std::string user(reinterpret_cast<const char*>(entries.data() + slot * 64 + 32), 5);
+        EXPECT_EQ(user, "Admin") << "slot " << slot + 1;
+    }
+
+    ASSERT_TRUE((*second)->insertRow("Cards", rowOf(2, 1)));
+    second->reset();
+    first->reset();
+    EXPECT_TRUE(fs::exists(lockFilePath())) << "a reader still has the file open";
+    reader->reset();
+    EXPECT_FALSE(fs::exists(lockFilePath()));
+    EXPECT_FALSE(fs::exists(jet::Journal::pathFor(database_.string())));
+}
+
+TEST_P(SharedUse, ReaderMakesNoLockFile) {
+    auto reader = jet::Database::open(database_.string());
+    ASSERT_TRUE(reader) << reader.status().message();
+    EXPECT_FALSE(fs::exists(lockFilePath()));
+    EXPECT_TRUE((*reader)->tableNames());
+}
+
+TEST_P(SharedUse, KilledUsersLockFileBlocksNoOne) {
+    pid_t child = forkRunning([&] {
+        auto db = jet::Database::open(database_.string(), writable());
+        if (!db || !(*db)->insertRow("Cards", rowOf(1, 1))) return false;
+        ::raise(SIGKILL);  // dies holding its slot, lock file left behind
+        return false;
+    });
+    ASSERT_EQ(exitStatusOf(child), 128 + SIGKILL);
+    ASSERT_TRUE(fs::exists(lockFilePath()));
+
+    auto db = jet::Database::open(database_.string(), writable(std::chrono::milliseconds(200)));
+    ASSERT_TRUE(db) << db.status().message();
+    ASSERT_TRUE((*db)->insertRow("Cards", rowOf(0, 1)));
+    auto rows = readCards(**db);
+    ASSERT_TRUE(rows) << rows.status().message();
+    EXPECT_EQ(rows->size(), 2u);
+    db->reset();
+    EXPECT_FALSE(fs::exists(lockFilePath())) << "the last user out removes it";
+}
+
+TEST_P(SharedUse, WriterWaitsBoundedThenReportsBusy) {
+    auto db = jet::Database::open(database_.string(), writable(std::chrono::milliseconds(150)));
+    ASSERT_TRUE(db) << db.status().message();
+    std::vector<uint8_t> before = bytesOf(database_);
+
+    // Another user's transaction: its write lock, held in a child process
+    // until the parent's end of the pipe closes, whatever way the test ends.
+    Pipe toChild;
+    Pipe fromChild;
+    ASSERT_TRUE(toChild.open() && fromChild.open());
+    pid_t child = forkRunning([&] {
+        toChild.closeWriteEnd();
+        auto other = jet::LockFile::join(database_.string());
+        if (!other || !*other || !(*other)->acquire()) return false;
+        char ready = 'r';
+        if (::write(fromChild.writeEnd, &ready, 1) != 1) return false;
+        char done;
+        return ::read(toChild.readEnd, &done, 1) == 0;
+    });
+    ChildReaper reaper{child, toChild};
+    char ready;
+    ASSERT_EQ(::read(fromChild.readEnd, &ready, 1), 1);
+
+    auto refused = (*db)->insertRow("Cards", rowOf(0, 1));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.status().code(), Status::Code::Busy);
+    EXPECT_NE(refused.status().message().find("the database is busy"), std::string::npos)
+        << refused.status().message();
+    EXPECT_NE(refused.status().message().find(database_.string()), std::string::npos)
+        << refused.status().message();
+    EXPECT_EQ(bytesOf(database_), before);
+
+    EXPECT_EQ(reaper.finish(), 0);
+    auto added = (*db)->insertRow("Cards", rowOf(0, 1));
+    EXPECT_TRUE(added) << added.status().message();
+}
+
+TEST_P(SharedUse, ReaderSeesAnotherProcessesChangeAtItsNextRead) {
+    auto reader = jet::Database::open(database_.string());
+    ASSERT_TRUE(reader) << reader.status().message();
+    auto cursor = (*reader)->openTable("Cards");
+    ASSERT_TRUE(cursor) << cursor.status().message();
+    EXPECT_FALSE((*cursor)->hasRow());
+
+    pid_t child = forkRunning([&] {
+        auto db = jet::Database::open(database_.string(), writable());
+        return db && (*db)->insertRow("Cards", rowOf(1, 1));
+    });
+    ASSERT_EQ(exitStatusOf(child), 0);
+
+    ASSERT_TRUE((*cursor)->moveFirst());
+    ASSERT_TRUE((*cursor)->hasRow()) << "the open cursor sees the new row";
+    auto name = (*cursor)->value("Name");
+    ASSERT_TRUE(name) << name.status().message();
+    EXPECT_EQ(std::get<std::string>(*name), nameOf(1, 1));
+
+    jet::RowId row = (*cursor)->rowId();
+    child = forkRunning([&] {
+        auto db = jet::Database::open(database_.string(), writable());
+        return db && (*db)->updateRow("Cards", row, {{"Name", std::string("renamed")}});
+    });
+    ASSERT_EQ(exitStatusOf(child), 0);
+    name = (*cursor)->value("Name");
+    ASSERT_TRUE(name) << name.status().message();
+    EXPECT_EQ(std::get<std::string>(*name), "renamed") << "no stale value of the current row";
+}
+
+TEST_P(SharedUse, TwoWriterProcessesLoseNoRowAndAReaderSeesNoHalfRow) {
+    std::vector<pid_t> writers;
+    for (int writer = 1; writer <= 2; ++writer) {
+        writers.push_back(forkRunning([&, writer] {
+            auto db = jet::Database::open(database_.string(), writable());
+            if (!db) return false;
+            for (int seq = 0; seq < kRowsPerWriter; ++seq) {
+                if (!(*db)->insertRow("Cards", rowOf(writer, seq))) return false;
+            }
+            return true;
+        }));
+    }
+    // Reads while they write: every row seen is whole.
+    auto reader = jet::Database::open(database_.string());
+    ASSERT_TRUE(reader) << reader.status().message();
+    size_t seen = 0;
+    int rounds = 0;
+    while (seen < 2u * kRowsPerWriter && rounds++ < 2000) {
+        auto rows = readCards(**reader);
+        ASSERT_TRUE(rows) << rows.status().message();
+        for (const ReadRow& row : *rows) {
+            ASSERT_EQ(row.name, nameOf(row.writer, row.seq));
+            ASSERT_EQ(row.notes, notesOf(row.writer, row.seq));
+        }
+        seen = rows->size();
+    }
+    for (pid_t writer : writers) EXPECT_EQ(exitStatusOf(writer), 0);
+
+    auto rows = readCards(**reader);
+    ASSERT_TRUE(rows) << rows.status().message();
+    std::set<std::pair<int, int>> found;
+    for (const ReadRow& row : *rows) found.insert({row.writer, row.seq});
+    EXPECT_EQ(rows->size(), 2u * kRowsPerWriter);
+    EXPECT_EQ(found.size(), 2u * kRowsPerWriter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, SharedUse, testing::Values(JetVersion::Jet3, JetVersion::Jet4),
+                         [](const testing::TestParamInfo<JetVersion>& param) {
+                             return param.param == JetVersion::Jet3 ? "Jet3" : "Jet4";
+                         });
+
+TEST(LockFilePath, SitsBesideTheDatabase) {
+    EXPECT_EQ(jet::LockFile::pathFor("cards/1.mdb"), "cards/1.ldb");
+    EXPECT_EQ(jet::LockFile::pathFor("my.cards/db"), "my.cards/db.ldb");
+    EXPECT_EQ(jet::LockFile::pathFor(".mdb"), ".mdb.ldb");
+}
+
+}  // namespace
