@@ -6,6 +6,8 @@
 #include <cstring>
 #include <thread>
 
+#include "jet/lock_file.h"
+
 namespace jet {
 
 ChangeWatch::ChangeWatch(FileSystem& fs, std::string databasePath, bool onDisk,
@@ -41,6 +43,12 @@ Status ChangeWatch::beforeRead(PageCache& pages) {
     JET_ASSIGN(Stamp now, read());
     // A change being written: its pages are half old, half new until it ends.
     while (now.journal.inTransaction) {
+        // Unless its writer has gone: then the journal waits for the next
+        // writer to roll it back, and the file is read as it stands.
+        if (onDisk_) {
+            JET_ASSIGN(bool writing, LockFile::writerActive(databasePath_));
+            if (!writing) break;
+        }
         if (std::chrono::steady_clock::now() >= deadline) return busyError();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         JET_ASSIGN(now, read());

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <span>
+#include <thread>
 
 #include "jet/byte_range_lock.h"
 
@@ -24,6 +25,10 @@ constexpr ByteRange kAllUserLocks{kUserLockBase + 1, kMaxUsers};
 // Ours, past the end of Jet's page-lock regions (they stop below 0x70000000).
 constexpr ByteRange kJoinGate{0x70000000, 1};
 constexpr ByteRange kWriteLock{0x70000001, 1};
+// Held (shared) by each process waiting for the write lock.
+constexpr ByteRange kWaitingForWrite{0x70000002, 1};
+// Longer than the longest pause between two tries of a waiter.
+constexpr auto kTurn = std::chrono::milliseconds(40);
 // An unsecured database's only user, as Jet names it.
 constexpr const char* kSecurityName = "Admin";
 // A user that joins just as the last one removes the file tries again.
@@ -84,6 +89,19 @@ std::string LockFile::pathFor(const std::string& databasePath) {
     size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     bool hasExtension = dot != std::string::npos && dot > nameStart;
     return (hasExtension ? databasePath.substr(0, dot) : databasePath) + ".ldb";
+}
+
+Result<bool> LockFile::writerActive(const std::string& databasePath) {
+    std::string path = pathFor(databasePath);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return false;
+        return Status::ioError(path +
+                               ": cannot open the lock file beside the database: " + reason(errno));
+    }
+    auto held = rangeHeldByOthers(fd, path, kWriteLock);
+    ::close(fd);
+    return held;
 }
 
 Result<std::unique_ptr<LockFile>> LockFile::join(const std::string& databasePath,
@@ -179,9 +197,17 @@ Status LockFile::leave(const std::function<void()>& whenLast) {
 
 Status LockFile::acquire() {
     if (fd_ < 0) return Status::invalidArgument(databasePath_ + ": the database is closed");
-    JET_ASSIGN(bool taken,
-               lockRangeWithin(fd_, path_, kWriteLock, LockKind::Exclusive, options_.busyWait));
-    if (!taken) return busy(databasePath_, options_.busyWait, "another program is changing it");
+    // Turns: a writer that wants the lock again at once (the next row of an
+    // import) first lets a process that is waiting for it take it.
+    JET_ASSIGN(bool othersWaiting, rangeHeldByOthers(fd_, path_, kWaitingForWrite));
+    if (othersWaiting) std::this_thread::sleep_for(kTurn);
+    JET_ASSIGN(bool taken, tryLockRange(fd_, path_, kWriteLock, LockKind::Exclusive));
+    if (taken) return Status::ok();
+    JET_TRY(tryLockRange(fd_, path_, kWaitingForWrite, LockKind::Shared).status());
+    auto waited = lockRangeWithin(fd_, path_, kWriteLock, LockKind::Exclusive, options_.busyWait);
+    unlockRange(fd_, kWaitingForWrite);
+    if (!waited) return waited.status();
+    if (!*waited) return busy(databasePath_, options_.busyWait, "another program is changing it");
     return Status::ok();
 }
 

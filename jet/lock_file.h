@@ -37,6 +37,10 @@ class LockFile final : public WriteLock {
     // "db1.mdb" -> "db1.ldb"; other names get ".ldb" added.
     static std::string pathFor(const std::string& databasePath);
 
+    // True when some process holds the write lock of the database's lock
+    // file: a transaction is under way. False when there is no lock file.
+    static Result<bool> writerActive(const std::string& databasePath);
+
     // Takes the first free user slot and writes our entry in it. Null when
     // the options forbid making a missing lock file.
     static Result<std::unique_ptr<LockFile>> join(const std::string& databasePath,

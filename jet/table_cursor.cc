@@ -112,7 +112,10 @@ Status TableCursor::movePrevious() {
 Status TableCursor::moveTo(RowId row) {
     // Reading the row proves the page is one of this table's data pages and
     // the slot holds a live row.
-    auto image = rows_.read(row);
+    auto image = context_->readConsistently([&]() -> Result<RowImage> {
+        JET_TRY(followChanges());
+        return rows_.read(row);
+    });
     if (!image) return explain(image.status());
     land(row, Position::Empty);
     return Status::ok();
