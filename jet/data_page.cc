@@ -21,15 +21,16 @@ RowKind rowKindOf(uint16_t entry) {
 
 Result<DataPage> DataPage::open(const Format& format, PageRef page) {
     auto bytes = page->bytes();
-    std::string where = "page " + std::to_string(page->number());
+    // Messages are built only on failure: pages are opened once per row read.
+    const auto where = [&page] { return "page " + std::to_string(page->number()); };
     if (bytes.size() != format.pageSize || page->type() != static_cast<uint8_t>(PageType::Data)) {
-        return Status::corruption(where + " is not a data page (type " +
+        return Status::corruption(where() + " is not a data page (type " +
                                   std::to_string(page->type()) + ")");
     }
     uint32_t count = loadU16(bytes, format.dataRowCountOffset);
     if (count > kMaxRowsPerPage ||
         !rangeFits(bytes.size(), format.dataRowTableOffset, size_t{2} * count)) {
-        return Status::corruption(where + " claims " + std::to_string(count) +
+        return Status::corruption(where() + " claims " + std::to_string(count) +
                                   " rows, more than a page can hold");
     }
     return DataPage(format, std::move(page), count);
@@ -48,9 +49,11 @@ RowKind DataPage::rowKind(uint32_t slot) const {
 }
 
 Result<RowSlot> DataPage::row(uint32_t slot) const {
-    std::string where = "page " + std::to_string(number()) + ", row " + std::to_string(slot);
+    const auto where = [this, slot] {
+        return "page " + std::to_string(number()) + ", row " + std::to_string(slot);
+    };
     if (slot >= rowCount_) {
-        return Status::corruption(where + ": the page has only " + std::to_string(rowCount_) +
+        return Status::corruption(where() + ": the page has only " + std::to_string(rowCount_) +
                                   " rows");
     }
     RowSlot result;
@@ -61,7 +64,7 @@ Result<RowSlot> DataPage::row(uint32_t slot) const {
     size_t end = slot == 0 ? page_->size() : (entry(slot - 1) & kRowOffsetMask);
     size_t tableEnd = format_->dataRowTableOffset + size_t{2} * rowCount_;
     if (start < tableEnd || end > page_->size() || start > end) {
-        return Status::corruption(where + ": the row's bounds " + std::to_string(start) + "-" +
+        return Status::corruption(where() + ": the row's bounds " + std::to_string(start) + "-" +
                                   std::to_string(end) + " lie outside the page's row area");
     }
     result.bytes = page_->bytes().subspan(start, end - start);

@@ -31,6 +31,21 @@ Result<Value> RowDecoder::decode(const Column& column, const RawField& field) co
         if (!field.present) return Value(Null{});
         uint64_t fileBytes = uint64_t{context_->pages.pageCount()} * context_->pages.pageSize();
         auto limit = static_cast<uint32_t>(std::min(kLongValueLimit, fileBytes));
+        JET_ASSIGN(const LongValueHeader header, parseLongValueHeader(field.bytes));
+        if (header.storage == LongValueStorage::Inline && header.length <= limit) {
+            // Decoded where it lies in the row, without a copy.
+            return decodeLongValue(version, column, field.bytes.subspan(kLongValueHeaderSize),
+                                   codePage);
+        }
+        if (header.storage == LongValueStorage::SingleRow && header.length <= limit &&
+            !header.first.isNull()) {
+            // Decoded on its LVAL page, without a copy; anything unusual is
+            // left to readLongValue, which names the fault.
+            auto row = fetchLval_(header.first);
+            if (row && row->size() >= header.length) {
+                return decodeLongValue(version, column, row->first(header.length), codePage);
+            }
+        }
         JET_ASSIGN(auto bytes, readLongValue(field.bytes, fetchLval_, limit));
         return decodeLongValue(version, column, bytes, codePage);
     }();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "jet/ascii_words.h"
 #include "jet/code_page_1252.h"
 #include "jet/utf8.h"
 
@@ -28,29 +29,123 @@ bool isLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// Unpaired surrogates become U+FFFD.
-std::string utf16ToUtf8(const std::u16string& units) {
-    std::string out;
-    out.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char16_t unit = units[i];
-        if (!isSurrogate(unit)) {
-            utf8::append(out, unit);
-        } else if (isHighSurrogate(unit) && i + 1 < units.size() && isLowSurrogate(units[i + 1])) {
-            const char32_t high = unit - 0xD800u;
-            const char32_t low = units[i + 1] - 0xDC00u;
-            utf8::append(out, 0x10000 + (high << 10) + low);
-            ++i;
-        } else {
-            utf8::append(out, kReplacement);
-        }
-    }
-    return out;
-}
-
 char16_t unitAt(std::span<const uint8_t> bytes, std::size_t i) {
     return static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
 }
+
+// Collects UTF-8 in a stack buffer and hands it to the string in blocks:
+// text decoding runs for every text value of every row, so it must not pay
+// a string capacity check or a call per byte.
+class Utf8Sink {
+  public:
+    explicit Utf8Sink(std::string& out) : out_(out) {}
+    Utf8Sink(const Utf8Sink&) = delete;
+    Utf8Sink& operator=(const Utf8Sink&) = delete;
+    void ascii(uint8_t byte) {
+        reserve();
+        buffer_[used_++] = static_cast<char>(byte);
+    }
+
+    void codePoint(char32_t cp) {
+        reserve();
+        char* at = buffer_ + used_;
+        if (cp < 0x80) {
+            at[0] = static_cast<char>(cp);
+            used_ += 1;
+        } else if (cp < 0x800) {
+            at[0] = static_cast<char>(0xC0 | (cp >> 6));
+            at[1] = static_cast<char>(0x80 | (cp & 0x3F));
+            used_ += 2;
+        } else if (cp < 0x10000) {
+            at[0] = static_cast<char>(0xE0 | (cp >> 12));
+            at[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            at[2] = static_cast<char>(0x80 | (cp & 0x3F));
+            used_ += 3;
+        } else {
+            at[0] = static_cast<char>(0xF0 | (cp >> 18));
+            at[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            at[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            at[3] = static_cast<char>(0x80 | (cp & 0x3F));
+            used_ += 4;
+        }
+    }
+
+    // A run of ASCII bytes, copied in one piece.
+    void asciiRun(std::span<const uint8_t> run) {
+        flush();
+        out_.append(reinterpret_cast<const char*>(run.data()), run.size());
+    }
+
+    void flush() {
+        out_.append(buffer_, used_);
+        used_ = 0;
+    }
+
+  private:
+    static constexpr std::size_t kCapacity = 256;
+    static constexpr std::size_t kLongestCharacter = 4;
+
+    void reserve() {
+        if (used_ + kLongestCharacter > kCapacity) flush();
+    }
+
+    std::string& out_;
+    char buffer_[kCapacity];
+    std::size_t used_ = 0;
+};
+
+// Turns UTF-16 units into UTF-8 as they come; a high surrogate waits for the
+// unit after it. Unpaired surrogates become U+FFFD.
+class Utf16Decoder {
+  public:
+    explicit Utf16Decoder(std::string& out) : sink_(out) {}
+
+    void unit(char16_t u) {
+        if (pendingHigh_ != 0) {
+            if (isLowSurrogate(u)) {
+                const char32_t high = pendingHigh_ - 0xD800u;
+                const char32_t low = u - 0xDC00u;
+                pendingHigh_ = 0;
+                sink_.codePoint(0x10000 + (high << 10) + low);
+                return;
+            }
+            pendingHigh_ = 0;
+            sink_.codePoint(kReplacement);
+        }
+        if (u < 0x80) {
+            sink_.ascii(static_cast<uint8_t>(u));
+        } else if (!isSurrogate(u)) {
+            sink_.codePoint(u);
+        } else if (isHighSurrogate(u)) {
+            pendingHigh_ = u;
+        } else {
+            sink_.codePoint(kReplacement);
+        }
+    }
+
+    // Characters U+0001-U+007F, one byte each (compressed text).
+    void asciiRun(std::span<const uint8_t> run) {
+        if (run.empty()) return;
+        if (pendingHigh_ != 0) {
+            pendingHigh_ = 0;
+            sink_.codePoint(kReplacement);
+        }
+        sink_.asciiRun(run);
+    }
+
+    void replacement() { unit(static_cast<char16_t>(kReplacement)); }
+
+    // Ends the text; a high surrogate still waiting had no partner.
+    void finish() {
+        if (pendingHigh_ != 0) sink_.codePoint(kReplacement);
+        pendingHigh_ = 0;
+        sink_.flush();
+    }
+
+  private:
+    Utf8Sink sink_;
+    char16_t pendingHigh_ = 0;
+};
 
 struct Utf16Text {
     std::u16string units;
@@ -116,21 +211,33 @@ std::string decodeCodePage(std::span<const uint8_t> bytes, uint16_t codePage) {
     std::string out;
     out.reserve(bytes.size());
     const bool western = isWindowsWestern(codePage);
-    for (const uint8_t byte : bytes) {
+    Utf8Sink sink(out);
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t run = ascii::plainRunLength(bytes.subspan(i));
+        if (run > 0) {
+            sink.asciiRun(bytes.subspan(i, run));
+            i += run;
+            continue;
+        }
+        const uint8_t byte = bytes[i++];
         // Other code pages: ASCII as is, the rest 1:1 as Latin-1 so no byte is lost.
-        utf8::append(out, western ? cp1252::toUnicode(byte) : char32_t{byte});
+        sink.codePoint(western ? cp1252::toUnicode(byte) : char32_t{byte});
     }
+    sink.flush();
     return out;
 }
 
 std::string decodeJet4Text(std::span<const uint8_t> bytes) {
-    std::u16string units;
-    units.reserve(bytes.size());
+    std::string out;
+    out.reserve(bytes.size());
+    Utf16Decoder decoder(out);
     const bool compressedForm = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
     if (!compressedForm) {
-        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) units.push_back(unitAt(bytes, i));
-        if (bytes.size() % 2 != 0) units.push_back(kReplacement);
-        return utf16ToUtf8(units);
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) decoder.unit(unitAt(bytes, i));
+        if (bytes.size() % 2 != 0) decoder.replacement();
+        decoder.finish();
+        return out;
     }
     // A zero byte toggles between one byte per character and two.
     bool compressed = true;
@@ -140,17 +247,25 @@ std::string decodeJet4Text(std::span<const uint8_t> bytes) {
             compressed = !compressed;
             ++i;
         } else if (compressed) {
-            units.push_back(bytes[i]);
-            ++i;
+            // Most text is ASCII: take the whole run at once.
+            const std::size_t run = ascii::plainRunLength(bytes.subspan(i));
+            if (run > 0) {
+                decoder.asciiRun(bytes.subspan(i, run));
+                i += run;
+            } else {
+                decoder.unit(bytes[i]);
+                ++i;
+            }
         } else if (i + 1 < bytes.size()) {
-            units.push_back(unitAt(bytes, i));
+            decoder.unit(unitAt(bytes, i));
             i += 2;
         } else {
-            units.push_back(kReplacement);
+            decoder.replacement();
             ++i;
         }
     }
-    return utf16ToUtf8(units);
+    decoder.finish();
+    return out;
 }
 
 Result<std::vector<uint8_t>> encodeCodePage(std::string_view utf8, uint16_t codePage) {

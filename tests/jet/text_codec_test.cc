@@ -142,6 +142,47 @@ TEST(Jet4Text, Decodes) {
     }
 }
 
+// Runs of plain characters are taken several bytes at a time: a character
+// that ends the run must be found wherever it falls in a long text.
+TEST(Jet4Text, LongTextWithAnOtherCharacterAtEveryPosition) {
+    constexpr std::size_t kLength = 24;
+    for (std::size_t at = 0; at <= kLength; ++at) {
+        const std::u32string before(at, U'a');
+        const std::u32string after(kLength - at, U'b');
+        struct Case {
+            const char* what;
+            Bytes inserted;
+            std::u32string text;
+        };
+        const Case cases[] = {
+            {"Latin-1 letter", {0xE9}, U"\u00E9"},
+            {"DEL", {0x7F}, U"\u007F"},
+            {"two-byte character between toggles", {0x00, 0x16, 0x04, 0x00}, U"\u0416"},
+            {"empty two-byte stretch", {0x00, 0x00}, U""},
+        };
+        for (const Case& c : cases) {
+            Bytes bytes = {0xFF, 0xFE};
+            bytes.insert(bytes.end(), at, 'a');
+            bytes.insert(bytes.end(), c.inserted.begin(), c.inserted.end());
+            bytes.insert(bytes.end(), kLength - at, 'b');
+            EXPECT_EQ(jet::decodeJet4Text(bytes), utf8Of(before + c.text + after))
+                << c.what << " at " << at;
+        }
+        Bytes codePage(at, 'a');
+        codePage.push_back(0x80);
+        codePage.insert(codePage.end(), kLength - at, 'b');
+        EXPECT_EQ(jet::decodeCodePage(codePage, 1252), utf8Of(before + U"\u20AC" + after))
+            << "code page 1252, euro sign at " << at;
+    }
+}
+
+// A high surrogate just before a compressed run has no partner.
+TEST(Jet4Text, HighSurrogateBeforeACompressedRunIsReplaced) {
+    const Bytes bytes = {0xFF, 0xFE, 0x00, 0x3D, 0xD8, 0x00, 'a', 'b',
+                         'c',  'd',  'e',  'f',  'g',  'h',  'i', 'j'};
+    EXPECT_EQ(jet::decodeJet4Text(bytes), utf8Of(U"\uFFFDabcdefghij"));
+}
+
 // Access compresses text when the column allows it, every character lies in
 // U+0001-U+00FF and there are more than two characters.
 TEST(Jet4Text, CompressesExactlyWhenAccessDoes) {

@@ -33,6 +33,29 @@ TEST(JsonString, EscapesWhatJsonRequires) {
     for (const auto& c : cases) EXPECT_EQ(jsonString(c.text), c.json) << c.json;
 }
 
+// Plain stretches are copied several bytes at a time: a character that needs
+// escaping must be found wherever it falls in a long text.
+TEST(JsonString, EscapesACharacterAtEveryPositionOfALongText) {
+    constexpr std::size_t kLength = 20;
+    struct Case {
+        std::string_view character;
+        std::string_view json;
+    };
+    const Case cases[] = {
+        {"\"", "\\\""},      {"\\", "\\\\"},   {"\n", "\\n"},
+        {"\x1f", "\\u001f"}, {"\x7f", "\x7f"}, {"é", "é"},
+    };
+    for (std::size_t at = 0; at <= kLength; ++at) {
+        for (const auto& c : cases) {
+            const std::string before(at, 'x');
+            const std::string after(kLength - at, 'y');
+            const std::string text = before + std::string(c.character) + after;
+            EXPECT_EQ(jsonString(text), "\"" + before + std::string(c.json) + after + "\"")
+                << c.json << " at " << at;
+        }
+    }
+}
+
 // Whatever bytes come in, what goes out is valid UTF-8: each byte that is not
 // part of a well-formed sequence becomes U+FFFD.
 TEST(JsonString, ReplacesInvalidUtf8) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <type_traits>
 
+#include "jet/ascii_words.h"
 #include "jet/utf8.h"
 #include "tools/jetdb/base64.h"
 #include "tools/jetdb/value_text.h"
@@ -47,6 +48,13 @@ void appendInteger(std::string& out, Integer value) {
     out.append(buffer, end);
 }
 
+// Eight bytes that a JSON string holds as they are: ASCII, no control
+// character, no quote and no backslash.
+bool isPlainWord(uint64_t word) {
+    return !jet::ascii::hasHighByte(word) && !jet::ascii::hasByteBelow(word, 0x20) &&
+           !jet::ascii::hasByte(word, '"') && !jet::ascii::hasByte(word, '\\');
+}
+
 }  // namespace
 
 void appendJsonString(std::string& out, std::string_view utf8) {
@@ -58,6 +66,11 @@ void appendJsonString(std::string& out, std::string_view utf8) {
         if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
             // Plain ASCII runs are copied in one piece.
             size_t end = i + 1;
+            while (end + jet::ascii::kWordBytes <= utf8.size() &&
+                   isPlainWord(
+                       jet::ascii::loadWord(reinterpret_cast<const uint8_t*>(utf8.data()) + end))) {
+                end += jet::ascii::kWordBytes;
+            }
             while (end < utf8.size()) {
                 const auto next = static_cast<unsigned char>(utf8[end]);
                 if (next < 0x20 || next >= 0x80 || next == '"' || next == '\\') break;
