@@ -69,11 +69,27 @@ class ImportKilled(unittest.TestCase):
             cards[number] = row
         return cards
 
+    def import_times(self, path, version, batch_file):
+        """Seconds a whole batch takes to import, per row and --atomic, into a
+        copy of the fresh file: the window in which the writers are killed."""
+        batch_file.write_text("".join(json.dumps(card(n)) + "\n" for n in range(BATCH)))
+        times = []
+        for extra in ([], ["--atomic"]):
+            trial = self.scratch / f"trial{version}.mdb"
+            shutil.copyfile(path, trial)
+            started = time.monotonic()
+            done = run(JETDB, "import", trial, TABLE, batch_file, *extra)
+            times.append(time.monotonic() - started)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            trial.unlink()
+        return times
+
     def kill_rounds(self, version):
         rng = random.Random(f"{SEED}{version}")
         path = self.scratch / f"cards{version}.mdb"
         self.assertEqual(run(JETDB, "create", path, version, "--cards").returncode, 0)
         batch_file = self.scratch / "batch.jsonl"
+        per_row, atomic_time = self.import_times(path, version, batch_file)
         present = set()
         killed_mid_write = 0
         interrupted = 0
@@ -84,8 +100,9 @@ class ImportKilled(unittest.TestCase):
             atomic = round_number % 3 == 2
             args = [JETDB, "import", path, TABLE, batch_file] + (["--atomic"] if atomic else [])
             writer = subprocess.Popen(list(map(str, args)), stderr=subprocess.DEVNULL)
-            # An --atomic import commits once, within a few hundredths of a second.
-            time.sleep(rng.uniform(0.0, 0.12 if atomic else 0.6))
+            # Kill within the time a whole batch takes on this machine, so the
+            # writer is still at work however fast or slow the machine is.
+            time.sleep(rng.uniform(0.0, 0.8 * (atomic_time if atomic else per_row)))
             writer.send_signal(signal.SIGKILL)
             status = writer.wait()
             killed_mid_write += status == -signal.SIGKILL
