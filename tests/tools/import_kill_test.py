@@ -26,6 +26,7 @@ from pathlib import Path
 JETDB = None
 SEED = 20261213
 ROUNDS = 20
+MAX_ROUNDS = 150
 BATCH = 150
 TABLE = "VorrsOrsk"
 
@@ -93,7 +94,12 @@ class ImportKilled(unittest.TestCase):
         present = set()
         killed_mid_write = 0
         interrupted = 0
-        for round_number in range(ROUNDS):
+        # Kills inside a commit's own window are the rarer case (rarest under
+        # the sanitizers, where the work before a commit grows most): go on
+        # past ROUNDS, within a bound, until one has landed there.
+        round_number = -1
+        while round_number + 1 < ROUNDS or (interrupted == 0 and round_number + 1 < MAX_ROUNDS):
+            round_number += 1
             first = round_number * BATCH
             batch = range(first, first + BATCH)
             batch_file.write_text("".join(json.dumps(card(n)) + "\n" for n in batch))
@@ -127,9 +133,9 @@ class ImportKilled(unittest.TestCase):
             exported = run(JETDB, "export", path, TABLE).stdout.count("\n")
             self.assertEqual(exported, len(cards))
         # The delays must have caught writers at work, some inside a commit.
-        self.assertGreater(killed_mid_write, ROUNDS // 2)
+        self.assertGreater(killed_mid_write, round_number // 2)
         self.assertGreater(interrupted, 0)
-        print(f"{version}: {killed_mid_write} of {ROUNDS} writers killed, {interrupted} in the "
+        print(f"{version}: {killed_mid_write} of {round_number + 1} writers killed, {interrupted} in the "
               f"middle of a transaction; {len(present)} cards", file=sys.stderr)
 
     def test_jet3(self):
