@@ -15,13 +15,13 @@ import json
 import random
 import re
 import shutil
-import signal
-import subprocess
 import sys
 import tempfile
 import time
 import unittest
 from pathlib import Path
+
+from kill_rounds import KillRounds, run
 
 JETDB = None
 SEED = 20261213
@@ -37,10 +37,6 @@ def card(number):
     text = (f"card {number} " * (length // 10 + 1))[:length]
     return {"Name": f"card {number}", "DeployCost": str(number), "CardText": text,
             "Power": str(number % 97), "Structure": f"s{number}", "Unique": number % 2 == 0}
-
-
-def run(*args, input=None):
-    return subprocess.run(list(map(str, args)), input=input, capture_output=True, text=True)
 
 
 class ImportKilled(unittest.TestCase):
@@ -92,35 +88,20 @@ class ImportKilled(unittest.TestCase):
         batch_file = self.scratch / "batch.jsonl"
         per_row, atomic_time = self.import_times(path, version, batch_file)
         present = set()
-        killed_mid_write = 0
-        interrupted = 0
-        # Kills inside a commit's own window are the rarer case (rarest under
-        # the sanitizers, where the work before a commit grows most): go on
-        # past ROUNDS, within a bound, until one has landed there.
-        round_number = -1
-        while round_number + 1 < ROUNDS or (interrupted == 0 and round_number + 1 < MAX_ROUNDS):
-            round_number += 1
+        rounds = KillRounds(JETDB, ROUNDS, MAX_ROUNDS)
+        for round_number in rounds:
             first = round_number * BATCH
             batch = range(first, first + BATCH)
             batch_file.write_text("".join(json.dumps(card(n)) + "\n" for n in batch))
             atomic = round_number % 3 == 2
             args = [JETDB, "import", path, TABLE, batch_file] + (["--atomic"] if atomic else [])
-            writer = subprocess.Popen(list(map(str, args)), stderr=subprocess.DEVNULL)
             # Kill within the time a whole batch takes on this machine, so the
             # writer is still at work however fast or slow the machine is.
-            time.sleep(rng.uniform(0.0, 0.8 * (atomic_time if atomic else per_row)))
-            writer.send_signal(signal.SIGKILL)
-            status = writer.wait()
-            killed_mid_write += status == -signal.SIGKILL
-            # Read as it stands, the file may hold part of a change: check says so.
-            interrupted += "cut off" in run(JETDB, "check", path).stdout
+            rounds.kill_after(args, path, rng.uniform(0.0, 0.8 * (atomic_time if atomic else per_row)))
 
             # The next open for writing rolls back what the killed writer left.
-            recovered = run(JETDB, "import", path, TABLE, input="")
-            self.assertEqual(recovered.returncode, 0, recovered.stderr)
-            checked = run(JETDB, "check", path)
-            self.assertEqual(checked.returncode, 0,
-                             f"round {round_number}: {checked.stdout}{checked.stderr}")
+            rounds.recover(self, path, TABLE)
+            rounds.expect_sound(self, path)
 
             cards = self.cards_in(path)
             self.assertTrue(present <= set(cards), f"round {round_number}: committed cards lost")
@@ -132,11 +113,8 @@ class ImportKilled(unittest.TestCase):
             present = set(cards)
             exported = run(JETDB, "export", path, TABLE).stdout.count("\n")
             self.assertEqual(exported, len(cards))
-        # The delays must have caught writers at work, some inside a commit.
-        self.assertGreater(killed_mid_write, round_number // 2)
-        self.assertGreater(interrupted, 0)
-        print(f"{version}: {killed_mid_write} of {round_number + 1} writers killed, {interrupted} in the "
-              f"middle of a transaction; {len(present)} cards", file=sys.stderr)
+        rounds.expect_caught_writers(self)
+        print(f"{version}: {rounds.summary()}; {len(present)} cards", file=sys.stderr)
 
     def test_jet3(self):
         self.kill_rounds("--jet3")

@@ -1,0 +1,82 @@
+"""What the kill tests share: running jetdb, killing a writer with SIGKILL
+after a delay, telling whether the kill caught it inside a commit, and the
+bounded loop of rounds that goes on until one kill has landed there.
+
+A kill lands inside a commit when `jetdb check`, run on the file as the
+killed writer left it (before any open for writing rolls its journal back),
+says that the file holds a change that was cut off.
+"""
+
+import signal
+import subprocess
+import time
+
+
+def run(*args, input=None):
+    return subprocess.run(list(map(str, args)), input=input, capture_output=True, text=True)
+
+
+def seconds_taken(*args, input=None):
+    """Runs a command to its end: (seconds it took, its completed process)."""
+    started = time.monotonic()
+    done = run(*args, input=input)
+    return time.monotonic() - started, done
+
+
+class KillRounds:
+    """Rounds of writers killed at random delays, counted.
+
+    Iterating gives the round numbers: at least `minimum` rounds, and past
+    them, up to `maximum`, until a kill has landed inside a commit. That
+    window is a small share of a writer's run (smallest under the sanitizers,
+    where the work before a commit grows most), so a fixed number of rounds
+    could miss it on a fast or a slow machine.
+    """
+
+    def __init__(self, jetdb, minimum, maximum):
+        self.jetdb = jetdb
+        self.minimum = minimum
+        self.maximum = maximum
+        self.rounds = 0
+        self.killed_mid_write = 0
+        self.interrupted = 0
+
+    def __iter__(self):
+        while self.rounds < self.minimum or (self.interrupted == 0 and self.rounds < self.maximum):
+            yield self.rounds
+            self.rounds += 1
+
+    def kill_after(self, args, path, delay):
+        """Starts a writer of the file at `path`, kills it after `delay`
+        seconds, and then checks the file as it stands. True when the kill
+        cut a commit off."""
+        writer = subprocess.Popen(list(map(str, args)), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        time.sleep(delay)
+        writer.send_signal(signal.SIGKILL)
+        status = writer.wait()
+        self.killed_mid_write += status == -signal.SIGKILL
+        # Read as it stands, the file may hold part of a change: check says so.
+        cut_off = "cut off" in run(self.jetdb, "check", path).stdout
+        self.interrupted += cut_off
+        return cut_off
+
+    def recover(self, test, path, table):
+        """Opens the file for writing once, which rolls back what a killed
+        writer left in its journal (an import of nothing)."""
+        recovered = run(self.jetdb, "import", path, table, input="")
+        test.assertEqual(recovered.returncode, 0, recovered.stderr)
+
+    def expect_sound(self, test, path):
+        checked = run(self.jetdb, "check", path)
+        test.assertEqual(checked.returncode, 0,
+                         f"round {self.rounds}: {checked.stdout}{checked.stderr}")
+
+    def expect_caught_writers(self, test):
+        """The delays must have caught writers at work, some inside a commit."""
+        test.assertGreater(self.killed_mid_write, (self.rounds - 1) // 2)
+        test.assertGreater(self.interrupted, 0)
+
+    def summary(self):
+        return (f"{self.killed_mid_write} of {self.rounds} writers killed, "
+                f"{self.interrupted} in the middle of a transaction")
