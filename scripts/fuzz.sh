@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Fuzzes the engine for SECONDS (default 60): builds the libFuzzer target with
-# clang under AddressSanitizer and UndefinedBehaviorSanitizer in build/fuzz,
-# seeds it with the shared real Access files and runs it. Exits non-zero when
-# an input crashes the engine, hangs it or makes it allocate without bound, and
-# prints where that input was saved.
+# Fuzzes the engine for SECONDS (default 60), split between its two libFuzzer
+# targets (opening and reading; the integrity check and writes): builds them
+# with clang under AddressSanitizer and UndefinedBehaviorSanitizer in
+# build/fuzz, seeds them with the shared real Access files and runs each in
+# turn. Exits non-zero when an input crashes the engine, hangs it or makes it
+# allocate without bound, and prints where that input was saved.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 DURATION="${1:-60}"
 FUZZ_BUILD="${GF_FUZZ_BUILD:-$BUILD/fuzz}"
-FUZZER="$FUZZ_BUILD/fuzz/jet_open_read_fuzzer"
+TARGETS=(jet_open_read_fuzzer jet_write_check_fuzzer)
 FIXTURES="$ROOT/../shared/fixtures/access"
 # Inputs are kept to the size of the smaller fixtures; larger ones are cut.
 MAX_LEN=327680
@@ -17,15 +18,14 @@ MAX_LEN=327680
 install_packages clang libclang-rt-14-dev cmake ninja-build libgtest-dev libgmock-dev
 cmake -S "$ROOT" -B "$FUZZ_BUILD" -G Ninja -DGF_FUZZ=ON -DGF_GUI=OFF -DGF_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$FUZZ_BUILD" -j "$JOBS" --target jet_open_read_fuzzer
+cmake --build "$FUZZ_BUILD" -j "$JOBS" --target "${TARGETS[@]}"
 
-# The seeds are made afresh from the fixtures; the corpus the fuzzer grows
+# The seeds are made afresh from the fixtures; the corpus each fuzzer grows
 # from them is kept between runs.
 SEEDS="$FUZZ_BUILD/seeds"
-CORPUS="$FUZZ_BUILD/corpus"
 ARTIFACTS="$FUZZ_BUILD/artifacts"
 rm -rf "$SEEDS"
-mkdir -p "$SEEDS" "$CORPUS" "$ARTIFACTS"
+mkdir -p "$SEEDS" "$ARTIFACTS"
 for f in "$FIXTURES"/*.mdb; do
   head -c "$MAX_LEN" "$f" > "$SEEDS/$(basename "$f")"
 done
@@ -34,18 +34,26 @@ before="$(mktemp)"
 trap 'rm -f "$before"' EXIT
 ls -1 "$ARTIFACTS" > "$before"
 
+# Each target has its share of the time (at least a second).
+SHARE=$(( DURATION / ${#TARGETS[@]} > 0 ? DURATION / ${#TARGETS[@]} : 1 ))
 status=0
-"$FUZZER" "$CORPUS" "$SEEDS" \
-  -max_total_time="$DURATION" -max_len="$MAX_LEN" -timeout=10 \
-  -rss_limit_mb=2048 -malloc_limit_mb=256 \
-  -artifact_prefix="$ARTIFACTS/" -print_final_stats=1 || status=$?
+for target in "${TARGETS[@]}"; do
+  corpus="$FUZZ_BUILD/corpus"
+  [ "$target" = jet_open_read_fuzzer ] || corpus="$FUZZ_BUILD/corpus-$target"
+  mkdir -p "$corpus"
+  echo "fuzzing with $target for $SHARE seconds"
+  "$FUZZ_BUILD/fuzz/$target" "$corpus" "$SEEDS" \
+    -max_total_time="$SHARE" -max_len="$MAX_LEN" -timeout=10 \
+    -rss_limit_mb=2048 -malloc_limit_mb=256 \
+    -artifact_prefix="$ARTIFACTS/$target-" -print_final_stats=1 || status=$?
+done
 
 new_artifacts="$(ls -1 "$ARTIFACTS" | grep -vxF -f "$before" || true)"
 if [ "$status" -ne 0 ] || [ -n "$new_artifacts" ]; then
   echo "FUZZING FOUND A FAULT (status $status). Inputs that show it:"
   for a in $new_artifacts; do
     echo "  $ARTIFACTS/$a"
-    echo "  reproduce: $FUZZER $ARTIFACTS/$a"
+    echo "  reproduce: $FUZZ_BUILD/fuzz/${a%%-*} $ARTIFACTS/$a"
   done
   exit 1
 fi
