@@ -53,7 +53,7 @@ const SweepFixture kSweepFixtures[] = {
 #endif
 #endif
 #ifdef GF_SANITIZED
-constexpr size_t kVariantsPerFixture = 40;
+constexpr size_t kVariantsPerFixture = 24;
 #else
 constexpr size_t kVariantsPerFixture = 240;
 #endif

@@ -11,7 +11,9 @@ this machine. Then the file is opened for writing once, which rolls back what
 the killed writer left; it must pass `jetdb check`, mdbtools must read it,
 and every row of the group must be wholly old or wholly new, all of them
 alike (one process, one transaction), and for a delete all present or all
-gone. Rows that are not ours stay as they were.
+gone. Rows that are not ours stay as they were. A change the kill came too
+early for is then made in full, and a deleted group imported again, so that
+the rows move on every round.
 
 Two tables: a card table made by `jetdb create --cards` (an AutoNumber
 primary key, memo texts inline, on one page and in chains, text that grows
@@ -132,18 +134,22 @@ class ChangesKilled(unittest.TestCase):
                 f"{self.table.tag_column}=g{group}v{version}"]
 
     def change_times(self, path):
-        """Seconds an update and a delete of the largest group take, in a copy
-        of the file: the windows in which the writers are killed."""
+        """Seconds an update and a delete of the largest group take, in copies
+        of the file (the median of three, as a busy machine may slow one):
+        the windows in which the writers are killed."""
         trial = self.scratch / "trial.mdb"
-        shutil.copyfile(path, trial)
         group = GROUPS - 1
-        update_time, done = seconds_taken(*self.update_args(trial, group, 0))
-        self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(done.stdout.strip(), str(group + 1))
-        delete_time, done = seconds_taken(*self.delete_args(trial, group, 1))
-        self.assertEqual(done.stdout.strip(), str(group + 1), done.stderr)
-        trial.unlink()
-        return update_time, delete_time
+        update_times, delete_times = [], []
+        for _ in range(3):
+            shutil.copyfile(path, trial)
+            seconds, done = seconds_taken(*self.update_args(trial, group, 0))
+            self.assertEqual(done.stdout.strip(), str(group + 1), done.stderr)
+            update_times.append(seconds)
+            seconds, done = seconds_taken(*self.delete_args(trial, group, 1))
+            self.assertEqual(done.stdout.strip(), str(group + 1), done.stderr)
+            delete_times.append(seconds)
+            trial.unlink()
+        return sorted(update_times)[1], sorted(delete_times)[1]
 
     def kill_rounds(self, path, table, seed):
         self.table = table
@@ -184,10 +190,15 @@ class ChangesKilled(unittest.TestCase):
                 expected = [old] if delete else [old, old + 1]
                 self.assertIn(found[0], expected, where)
                 self.assertEqual(found, [found[0]] * len(found), f"{where}: half a transaction")
-                versions[group] = found[0]
-            else:
-                # Deleted: the group comes back as a new version, in new places.
-                versions[group] = old + 1
+            if present == list(members(group)) and found[0] == old:
+                # The kill came before the change took: make it now, so that
+                # every round moves the rows on (long values rewritten and
+                # freed, rows that grow and move) and the next kill meets them.
+                done = run(*args)
+                self.assertEqual(done.stdout.strip(), str(group + 1), f"{where}: {done.stderr}")
+            versions[group] = old + 1
+            if delete:
+                # The group comes back as a new version, in new places.
                 self.import_group(path, group, versions[group])
             exported = run(JETDB, "export", path, table.name).stdout.count("\n")
             self.assertEqual(exported, len(others) + sum(g + 1 for g in range(GROUPS)), where)
