@@ -41,8 +41,10 @@ GROUPS = 6  # group g holds g + 1 rows: group 0 is a single row
 
 def cards_state(group, version):
     """The changing columns of a card table row in a group's state."""
-    # Memo texts of 1 to 9000 characters: inline, one long-value page, a chain.
-    length = 1 + (group * 7919 + version * 3217) % 9000
+    # Memo texts stored inline, on one long-value page or in a chain of
+    # pages, in turn, so that each change replaces one kind by another.
+    mix = group * 7919 + version * 3217
+    length = (1 + mix % 30, 100 + mix % 900, 4000 + mix % 5000)[(group + version) % 3]
     text = (f"g{group}v{version} " * (length // 6 + 1))[:length]
     return {"Structure": f"g{group}v{version}", "CardText": text, "Power": f"p{version}",
             "Speed": "s" * (1 + (group * 31 + version * 57) % 250), "Unique": version % 2 == 1}
@@ -157,18 +159,18 @@ class ChangesKilled(unittest.TestCase):
             self.import_group(path, group, 0)
         _, others = self.rows(path, table)
         versions = [0] * GROUPS
-        update_time, delete_time = self.change_times(path)
+        windows = list(self.change_times(path))  # [update, delete]
         rng = random.Random(f"{SEED}{seed}")
         rounds = KillRounds(JETDB, ROUNDS, MAX_ROUNDS)
         for round_number in rounds:
             group = rng.randrange(GROUPS)
             delete = rng.random() < 0.3
             old = versions[group]
-            if delete:
-                args, window = self.delete_args(path, group, old), delete_time
-            else:
-                args, window = self.update_args(path, group, old), update_time
-            rounds.kill_after(args, path, rng.uniform(0.0, 0.8 * window))
+            args = (self.delete_args if delete else self.update_args)(path, group, old)
+            kill = rounds.kill_after(args, path, rng.uniform(0.0, 0.8 * windows[delete]))
+            if not kill.caught_at_work:
+                # The machine has become faster than when measured.
+                windows[delete] *= 0.9
 
             rounds.recover(self, path, table.name)
             rounds.expect_sound(self, path)

@@ -10,6 +10,9 @@ says that the file holds a change that was cut off.
 import signal
 import subprocess
 import time
+from collections import namedtuple
+
+Kill = namedtuple("Kill", "caught_at_work cut_off_a_commit")
 
 
 def run(*args, input=None):
@@ -48,18 +51,18 @@ class KillRounds:
 
     def kill_after(self, args, path, delay):
         """Starts a writer of the file at `path`, kills it after `delay`
-        seconds, and then checks the file as it stands. True when the kill
-        cut a commit off."""
+        seconds, and then checks the file as it stands. Says whether the kill
+        caught the writer at work, and whether it cut a commit off."""
         writer = subprocess.Popen(list(map(str, args)), stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL)
         time.sleep(delay)
         writer.send_signal(signal.SIGKILL)
-        status = writer.wait()
-        self.killed_mid_write += status == -signal.SIGKILL
+        killed = writer.wait() == -signal.SIGKILL
+        self.killed_mid_write += killed
         # Read as it stands, the file may hold part of a change: check says so.
         cut_off = "cut off" in run(self.jetdb, "check", path).stdout
         self.interrupted += cut_off
-        return cut_off
+        return Kill(killed, cut_off)
 
     def recover(self, test, path, table):
         """Opens the file for writing once, which rolls back what a killed
