@@ -29,6 +29,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
+# The shared helper is imported from the sources: leave no bytecode there.
+sys.dont_write_bytecode = True
 from kill_rounds import KillRounds, run, seconds_taken
 
 JETDB = None

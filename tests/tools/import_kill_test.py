@@ -21,6 +21,8 @@ import time
 import unittest
 from pathlib import Path
 
+# The shared helper is imported from the sources: leave no bytecode there.
+sys.dont_write_bytecode = True
 from kill_rounds import KillRounds, run
 
 JETDB = None
