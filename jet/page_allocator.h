@@ -2,11 +2,18 @@
 // set bit means the page is free), and the maps of tables, indexes and
 // long-value columns (a set bit means the page belongs to them). Inline maps
 // whose window cannot reach a page are moved or turned into reference maps,
-// and the global map grows with the file, so every page stays covered.
+// and the global map grows with the file, so every page stays covered: inline
+// while page 1 has room for its bitmap, then as a reference map whose bitmap
+// pages mark every page past the end of the file free, as the inline form
+// does.
+//
+// Searches start from the end of the file, not of the map, and skip empty
+// bitmap words, so a page costs the same however large the file has grown.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "jet/format.h"
 #include "jet/long_value.h"
@@ -32,7 +39,18 @@ class PageAllocator {
 
   private:
     Status setGlobalBit(uint32_t page, bool free);
+    Status setReferenceGlobalBit(std::vector<uint8_t>& row, uint32_t page, bool free,
+                                 bool& rowChanged);
+    Result<std::vector<uint8_t>> globalMapAsReferences(std::span<const uint8_t> inlineRow);
     Result<std::optional<uint32_t>> findFreePage();
+
+    uint64_t bitsPerBitmapPage() const;
+    // The bitmap of a reference map's page `number`, checked to be one.
+    Result<std::span<const uint8_t>> bitmapPage(uint32_t number, const std::string& mapName);
+    Result<std::vector<uint8_t>*> modifyBitmapPage(uint32_t number, const std::string& mapName);
+    // A new bitmap page at the end of the file; its bits say whether each page
+    // of entry `entry` is set, which is `pastEnd` for pages past the file's end.
+    Result<uint32_t> appendBitmapPage(uint64_t entry, bool pastEnd);
 
     TransactionPages& pages_;
     const Format& format_;

@@ -1,6 +1,8 @@
 #include "jet/usage_map.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "jet/byte_order.h"
@@ -8,41 +10,53 @@
 
 namespace jet {
 
+namespace {
+
+// Whether the 8 bytes from `at` are all clear: empty stretches are skipped a
+// word at a time, as a large table's bitmap pages are mostly empty.
+bool wordIsClear(std::span<const uint8_t> bitmap, size_t at) {
+    uint64_t word = 0;
+    std::memcpy(&word, bitmap.data() + at, sizeof word);
+    return word == 0;
+}
+
+}  // namespace
+
 std::optional<uint64_t> findSetBitForward(std::span<const uint8_t> bitmap, uint64_t from) {
-    uint64_t bits = uint64_t{bitmap.size()} * 8;
-    uint64_t bit = from;
-    while (bit < bits) {
-        uint8_t byte = bitmap[static_cast<size_t>(bit / 8)];
-        byte = static_cast<uint8_t>(byte >> (bit % 8));
-        if (byte == 0) {
-            bit = (bit / 8 + 1) * 8;
-            continue;
+    if (from >= uint64_t{bitmap.size()} * 8) return std::nullopt;
+    size_t at = static_cast<size_t>(from / 8);
+    auto first = static_cast<uint8_t>(bitmap[at] >> (from % 8));
+    if (first != 0) return from + static_cast<uint64_t>(std::countr_zero(first));
+    for (++at; at < bitmap.size();) {
+        if (at + 8 <= bitmap.size() && wordIsClear(bitmap, at)) {
+            at += 8;
+        } else if (bitmap[at] == 0) {
+            ++at;
+        } else {
+            return uint64_t{at} * 8 + static_cast<uint64_t>(std::countr_zero(bitmap[at]));
         }
-        while ((byte & 1) == 0) {
-            byte = static_cast<uint8_t>(byte >> 1);
-            ++bit;
-        }
-        return bit;
     }
     return std::nullopt;
 }
 
 std::optional<uint64_t> findSetBitBackward(std::span<const uint8_t> bitmap, uint64_t from) {
-    uint64_t bits = uint64_t{bitmap.size()} * 8;
-    if (bits == 0) return std::nullopt;
-    uint64_t bit = from < bits ? from : bits - 1;
-    while (true) {
-        uint8_t byte = bitmap[static_cast<size_t>(bit / 8)];
-        unsigned keep = static_cast<unsigned>(bit % 8) + 1;  // bits 0..bit%8 of this byte
-        byte = static_cast<uint8_t>(byte & ((1u << keep) - 1));
-        if (byte != 0) {
-            unsigned top = 7;
-            while ((byte & (1u << top)) == 0) --top;
-            return bit / 8 * 8 + top;
+    if (bitmap.empty()) return std::nullopt;
+    const uint64_t bit = std::min<uint64_t>(from, uint64_t{bitmap.size()} * 8 - 1);
+    size_t at = static_cast<size_t>(bit / 8);
+    unsigned keep = static_cast<unsigned>(bit % 8) + 1;  // bits 0..bit%8 of this byte
+    auto first = static_cast<uint8_t>(bitmap[at] & ((1u << keep) - 1));
+    auto top = [](size_t index, uint8_t byte) {
+        return uint64_t{index} * 8 + 7 - static_cast<uint64_t>(std::countl_zero(byte));
+    };
+    if (first != 0) return top(at, first);
+    while (at > 0) {
+        if (at >= 8 && wordIsClear(bitmap, at - 8)) {
+            at -= 8;
+        } else if (bitmap[--at] != 0) {
+            return top(at, bitmap[at]);
         }
-        if (bit < 8) return std::nullopt;
-        bit = bit / 8 * 8 - 1;
     }
+    return std::nullopt;
 }
 
 Result<UsageMap> UsageMap::load(PageCache& cache, const Format& format, RowRef where) {
