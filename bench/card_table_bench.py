@@ -11,13 +11,18 @@ first on small inputs; where its growth makes a size take longer than
 --import-budget seconds, that size is laid out by the engine's creator from
 the same rows instead (card_file_maker), and the report says so.
 
-    bench/card_table_bench.py --build build [--sizes 10,100000,1000000]
+Each table made is checked before it is measured: `jetdb check` must find it
+sound and mdbtools must count every row (a benchmark on a wrong file proves
+nothing). --keep DIR keeps the files made.
+
+    bench/card_table_bench.py --build build [--sizes 10,100000,1000000] [--keep DIR]
 """
 
 import argparse
 import json
 import math
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -88,7 +93,7 @@ class Builder:
             made = subprocess.run([self.maker, path, TABLE, rows], capture_output=True, text=True)
             seconds = time.monotonic() - start
             reason = (f"jetdb import --atomic would take about {projected / 3600:.1f} h "
-                      "(each row re-lays the table's index)")
+                      f"(at its measured growth, rows^{self.exponent:.1f})")
             if made.returncode != 0:
                 rows.unlink()
                 print(f"{count} cards: not made: {reason}, and the creator refuses: "
@@ -97,7 +102,25 @@ class Builder:
             how = f"the creator in {seconds:.1f} s: {reason}"
         rows.unlink()
         print(f"{count} cards: {path.stat().st_size / 1e6:.1f} MB, made by {how}", flush=True)
-        return path
+        return path if self.verify(path, count) else None
+
+    def verify(self, path, count):
+        """The file is sound and mdbtools reads every row of the table."""
+        start = time.monotonic()
+        check = subprocess.run([self.jetdb, "check", path], capture_output=True, text=True)
+        summary = (check.stdout.strip().splitlines() or [""])[-1]
+        if check.returncode != 0:
+            print(f"{count} cards: jetdb check finds faults, not measured:\n{check.stdout}"
+                  f"{check.stderr}", flush=True)
+            return False
+        counted = subprocess.run(["mdb-count", path, TABLE], capture_output=True, text=True)
+        if counted.returncode != 0 or counted.stdout.strip() != str(count):
+            print(f"{count} cards: mdb-count reads {counted.stdout.strip() or counted.stderr.strip()}"
+                  " rows, not measured", flush=True)
+            return False
+        print(f"{count} cards: jetdb check: {summary}; mdb-count: {count} rows "
+              f"({time.monotonic() - start:.1f} s)", flush=True)
+        return True
 
 
 def seconds(entry):
@@ -117,6 +140,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", type=Path, required=True)
     parser.add_argument("--sizes", default="10,100000,1000000")
+    parser.add_argument("--keep", type=Path, help="keep the card files made in this folder")
     parser.add_argument("--import-budget", type=float,
                         default=float(os.environ.get("GF_BENCH_IMPORT_BUDGET", "1800")),
                         help="longest import, in seconds, before the creator makes the file")
@@ -132,7 +156,11 @@ def main():
             if path is None:
                 continue
             measured[count] = read_bench(args.build, path, Path(work) / f"read{count}.json")
-            path.unlink()
+            if args.keep:
+                args.keep.mkdir(parents=True, exist_ok=True)
+                shutil.move(path, args.keep / path.name)
+            else:
+                path.unlink()
     sizes = [count for count in sizes if count in measured]
     if len(sizes) < 2:
         print("too few card tables made to compare sizes")
@@ -149,14 +177,17 @@ def main():
     # A growth of a few KiB on either side is noise: the difference says more.
     print(f"  {'scan peak memory':16} {growth[-1] - growth[0]:+6.0f} KiB growth more  (" +
           ", ".join(f"{c}: {g:.0f} KiB" for c, g in zip(sizes, growth)) + ")")
-    print("Full scan of the largest table, how many times as fast as the peer (target: at least 3x):")
-    scan = measured[largest]
-    for peer in ("ScanLibmdb", "ScanMdbExport", "ScanMdbJson"):
-        ratio = seconds(scan[peer]) / seconds(scan["ScanEngine"])
-        print(f"  engine vs {peer[4:]:10} {ratio:6.2f}x")
-    share = seconds(scan["OpenFirstRow"]) / seconds(scan["ScanMdbExport"])
-    print(f"Open and first row, share of mdb-export's dump of the largest table (target: at most "
-          f"2%): {share * 100:.3f}%")
+    print("Full scan, how many times as fast as the peer (target: at least 3x):")
+    for count in sizes:
+        scan = measured[count]
+        ratios = ", ".join(
+            f"vs {peer[4:]} {seconds(scan[peer]) / seconds(scan['ScanEngine']):.2f}x"
+            for peer in ("ScanLibmdb", "ScanMdbExport", "ScanMdbJson"))
+        print(f"  {count:>8} cards: {ratios}")
+    print("Open and first row, share of mdb-export's dump of the table (target: at most 2%):")
+    for count in sizes:
+        share = seconds(measured[count]["OpenFirstRow"]) / seconds(measured[count]["ScanMdbExport"])
+        print(f"  {count:>8} cards: {share * 100:.3f}%")
     return 0
 
 
