@@ -115,6 +115,7 @@ class JetDatabase final : public Database {
         std::vector<uint32_t> written = transaction.changedPages();
         Status committed = transaction.commit();
         // Whatever became of the commit, the cache must show the file as it is.
+        ++context_->ownWrites;
         if (committed) {
             for (uint32_t page : written) context_->pages.invalidatePage(page);
         } else {
@@ -122,6 +123,9 @@ class JetDatabase final : public Database {
         }
         Status counted = context_->pages.refreshPageCount();
         if (!committed) return inFile(committed, context_->fileName());
+        if (counted && context_->changes) {
+            counted = context_->changes->adoptOwnCommit(transaction.stamp());
+        }
         return inFile(counted, context_->fileName());
     }
 
@@ -324,8 +328,7 @@ Result<std::unique_ptr<Database>> openFile(std::unique_ptr<File> file,
     std::string name = file->name();
     auto context = std::make_shared<DatabaseContext>(std::move(file), *header, options.cachePages);
     if (watchDisk) {
-        context->changes =
-            std::make_unique<ChangeWatch>(posixFileSystem(), name, true, options.busyWait);
+        context->changes = std::make_unique<ChangeWatch>(name, options.busyWait);
         JET_TRY(context->changes->beforeRead(context->pages));
     }
     return std::unique_ptr<Database>(

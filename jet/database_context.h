@@ -24,28 +24,40 @@ struct DatabaseContext {
 
     const std::string& fileName() const { return pages.fileName(); }
 
-    // Runs `read` on one state of the file: the cache dropped first if
-    // another process changed the file, the read done again if one changed
-    // it meanwhile. `read` reloads what it keeps when changes->generation()
-    // moves.
+    // Runs `read` on one state of the file. Usually the file is as it was at
+    // the last look, and one cheap look after the read proves it; otherwise
+    // the cache is brought up to date (dropped if another process changed
+    // the file) and `read` runs again, until no change came in meanwhile.
+    // `read` may find a half-changed file before that: it must stay safe on
+    // any bytes, and reload what it keeps when generation() moves.
     template <typename Read>
     auto readConsistently(Read read) -> decltype(read()) {
         if (!changes) return read();
+        {
+            auto result = read();
+            JET_ASSIGN(bool changed, changes->changedSinceLook());
+            if (!changed) return result;
+        }
         for (int attempt = 0; attempt < ChangeWatch::kReadAttempts; ++attempt) {
             JET_TRY(changes->beforeRead(pages));
             auto result = read();
-            JET_ASSIGN(bool changed, changes->changedDuringRead());
+            JET_ASSIGN(bool changed, changes->changedSinceLook());
             if (!changed) return result;
         }
         return changes->busyError();
     }
 
+    // Moves when the cache was dropped for another process's change.
     uint64_t generation() const { return changes ? changes->generation() : 0; }
 
     DatabaseHeader header;
     const Format* format;
     PageCache pages;
     std::unique_ptr<ChangeWatch> changes;  // none: no other process writes the file
+    // Moves with every commit of this database's own (the pages it wrote
+    // dropped from the cache): a cursor reads its table's pages and its row
+    // anew.
+    uint64_t ownWrites = 0;
 };
 
 }  // namespace jet

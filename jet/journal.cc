@@ -55,13 +55,16 @@ Result<ChangeStamp> Journal::readStamp(FileSystem& fs, const std::string& path) 
         return opened.status();
     }
     File& file = **opened;
-    ChangeStamp unknown{0, 0, true};
     JET_ASSIGN(uint64_t size, file.size());
-    if (size < kJournalSectorSize) return unknown;
+    if (size < kJournalSectorSize) return ChangeStamp{0, 0, true};
     HeaderSector sector{};
     JET_TRY(file.readAt(0, sector));
+    return changeStampOf(sector);
+}
+
+ChangeStamp changeStampOf(std::span<const uint8_t, kJournalSectorSize> sector) {
     auto header = decodeJournalHeader(sector);
-    if (!header) return unknown;
+    if (!header) return ChangeStamp{0, 0, true};
     return ChangeStamp{header->fileId, header->sequence, header->inTransaction};
 }
 

@@ -30,6 +30,10 @@
 //     no sector of an earlier transaction can pass for one of the current one.
 //  6. A new journal's folder entry is synced before its first header is
 //     written, so a readable header implies a durable name.
+//
+// Readers in other processes map the header sector of a journal whose header
+// is sound to watch it change (see ChangeWatch): such a journal is never cut
+// shorter than its header sector while it exists, or their next look faults.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +66,10 @@ struct ChangeStamp {
 
     bool operator==(const ChangeStamp&) const = default;
 };
+
+// The stamp a header sector shows; an unsound one counts as a transaction
+// (a writer may be halfway through writing it).
+ChangeStamp changeStampOf(std::span<const uint8_t, kJournalSectorSize> sector);
 
 class Journal {
   public:

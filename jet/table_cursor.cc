@@ -21,22 +21,38 @@ TableCursor::TableCursor(std::shared_ptr<DatabaseContext> context, TableDefiniti
       table_(std::move(table)),
       rows_(std::move(rows)),
       decoder_(*context_, table_.def),
-      generation_(context_->generation()) {}
+      generation_(context_->generation()),
+      ownWrites_(context_->ownWrites) {}
 
 Status TableCursor::followChanges() {
-    if (context_->generation() == generation_) return Status::ok();
+    if (context_->generation() == generation_ && context_->ownWrites == ownWrites_) {
+        return Status::ok();
+    }
     JET_ASSIGN(rows_, TableRows::open(*context_, table_));
     image_.reset();
     fields_.clear();
     generation_ = context_->generation();
+    ownWrites_ = context_->ownWrites;
     return Status::ok();
 }
 
+void TableCursor::readLanded(Landing& landing) {
+    auto image = rows_.read(*landing.row);
+    if (!image) return;
+    auto fields = decoder_.split(image->bytes);
+    if (!fields) return;
+    landing.image = std::move(*image);
+    landing.fields = std::move(*fields);
+}
+
 template <typename Search>
-Result<std::optional<RowId>> TableCursor::search(Search find) {
-    return context_->readConsistently([&]() -> Result<std::optional<RowId>> {
+Result<TableCursor::Landing> TableCursor::search(Search find) {
+    return context_->readConsistently([&]() -> Result<Landing> {
         JET_TRY(followChanges());
-        return find();
+        Landing landing;
+        JET_ASSIGN(landing.row, find());
+        if (landing.row) readLanded(landing);
+        return landing;
     });
 }
 
@@ -48,12 +64,12 @@ bool TableCursor::eof() const {
     return position_ == Position::AfterLast || position_ == Position::Empty;
 }
 
-void TableCursor::land(const std::optional<RowId>& found, Position otherwise) {
-    image_.reset();
-    fields_.clear();
-    if (found) {
+void TableCursor::land(Landing landing, Position otherwise) {
+    image_ = std::move(landing.image);
+    fields_ = std::move(landing.fields);
+    if (landing.row) {
         position_ = Position::OnRow;
-        current_ = *found;
+        current_ = *landing.row;
     } else {
         position_ = otherwise;
     }
@@ -66,14 +82,14 @@ Status TableCursor::explain(const Status& status) const {
 Status TableCursor::moveFirst() {
     auto found = search([this] { return rows_.first(); });
     if (!found) return explain(found.status());
-    land(*found, Position::Empty);
+    land(std::move(*found), Position::Empty);
     return Status::ok();
 }
 
 Status TableCursor::moveLast() {
     auto found = search([this] { return rows_.last(); });
     if (!found) return explain(found.status());
-    land(*found, Position::Empty);
+    land(std::move(*found), Position::Empty);
     return Status::ok();
 }
 
@@ -89,7 +105,7 @@ Status TableCursor::moveNext() {
     }
     auto found = search([this] { return rows_.next(current_); });
     if (!found) return explain(found.status());
-    land(*found, Position::AfterLast);
+    land(std::move(*found), Position::AfterLast);
     return Status::ok();
 }
 
@@ -105,19 +121,27 @@ Status TableCursor::movePrevious() {
     }
     auto found = search([this] { return rows_.previous(current_); });
     if (!found) return explain(found.status());
-    land(*found, Position::BeforeFirst);
+    land(std::move(*found), Position::BeforeFirst);
     return Status::ok();
 }
 
 Status TableCursor::moveTo(RowId row) {
     // Reading the row proves the page is one of this table's data pages and
     // the slot holds a live row.
-    auto image = context_->readConsistently([&]() -> Result<RowImage> {
+    auto landing = context_->readConsistently([&]() -> Result<Landing> {
         JET_TRY(followChanges());
-        return rows_.read(row);
+        Landing found;
+        JET_ASSIGN(RowImage image, rows_.read(row));
+        found.row = row;
+        auto fields = decoder_.split(image.bytes);
+        if (fields) {
+            found.image = std::move(image);
+            found.fields = std::move(*fields);
+        }
+        return found;
     });
-    if (!image) return explain(image.status());
-    land(row, Position::Empty);
+    if (!landing) return explain(landing.status());
+    land(std::move(*landing), Position::Empty);
     return Status::ok();
 }
 

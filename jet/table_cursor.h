@@ -11,6 +11,8 @@
 //
 // Each move and each read of values sees the file as it is at that moment,
 // changes of other processes included (see DatabaseContext::readConsistently).
+// A move reads and splits the row it lands on; reads of its values decode
+// from that while the file stays unchanged, which a look in memory tells.
 #pragma once
 
 #include <memory>
@@ -56,14 +58,25 @@ class TableCursor final : public Cursor {
 
     TableCursor(std::shared_ptr<DatabaseContext> context, TableDefinition table, TableRows rows);
 
-    // Goes to `found`, or to `otherwise` when there is no such row.
-    void land(const std::optional<RowId>& found, Position otherwise);
-    // Reloads the table's page map when the file changed since it was read.
+    // Where a move lands, with the row read there.
+    struct Landing {
+        std::optional<RowId> row;
+        std::optional<RowImage> image;  // none when the row could not be read or split
+        std::vector<RawField> fields;
+    };
+
+    // Goes to the landing's row, or to `otherwise` when there is none.
+    void land(Landing landing, Position otherwise);
+    // Reloads the table's page map when the file changed since it was read,
+    // by another process or by this database's own writes.
     Status followChanges();
-    // Runs a move's search on the file as it is now.
+    // Runs a move's search on the file as it is now and reads the row found.
     template <typename Search>
-    Result<std::optional<RowId>> search(Search find);
-    // Splits the current row on first use after a move.
+    Result<Landing> search(Search find);
+    // Reads and splits the row at `landing.row`. A row that cannot be read
+    // still takes the cursor there: reading its values reports why.
+    void readLanded(Landing& landing);
+    // Reads and splits the current row when the move did not keep it.
     Status loadFields();
     Status explain(const Status& status) const;
     Result<std::vector<Value>> decodeAll();
@@ -79,6 +92,7 @@ class TableCursor final : public Cursor {
     std::optional<RowImage> image_;
     std::vector<RawField> fields_;
     uint64_t generation_ = 0;  // of the context when rows_ was loaded
+    uint64_t ownWrites_ = 0;   // likewise
 };
 
 }  // namespace jet

@@ -7,17 +7,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "jet/change_watch.h"
 #include "jet/database.h"
 #include "jet/database_creator.h"
 #include "jet/journal.h"
+#include "jet/journal_format.h"
 #include "jet/lock_file.h"
 #include "tests/support/fixtures.h"
 
@@ -309,6 +314,200 @@ TEST_P(SharedUse, TwoWriterProcessesLoseNoRowAndAReaderSeesNoHalfRow) {
     for (const ReadRow& row : *rows) found.insert({row.writer, row.seq});
     EXPECT_EQ(rows->size(), 2u * kRowsPerWriter);
     EXPECT_EQ(found.size(), 2u * kRowsPerWriter);
+}
+
+// Once the journal exists, a reader watches its header in memory instead of
+// asking the file system; every later change of another process must still
+// show at the reader's next move, and at its next read of the current row.
+TEST_P(SharedUse, ReaderSeesEachChangeAtItsNextMove) {
+    auto reader = jet::Database::open(database_.string());
+    ASSERT_TRUE(reader) << reader.status().message();
+    auto inAnotherProcess = [&](auto change) {
+        return exitStatusOf(forkRunning([&] {
+            auto db = jet::Database::open(database_.string(), writable());
+            return db && change(**db);
+        }));
+    };
+    ASSERT_EQ(inAnotherProcess([](jet::Database& db) {
+                  return db.insertRow("Cards", rowOf(1, 1)) && db.insertRow("Cards", rowOf(1, 2));
+              }),
+              0);
+
+    auto opened = (*reader)->openTable("Cards");
+    ASSERT_TRUE(opened) << opened.status().message();
+    jet::Cursor& cursor = **opened;
+    ASSERT_TRUE(cursor.moveNext());
+    const jet::RowId second = cursor.rowId();
+    ASSERT_TRUE(cursor.moveFirst());
+    const jet::RowId first = cursor.rowId();
+
+    auto nameHere = [&]() -> std::string {
+        auto name = cursor.value("Name");
+        return name ? std::get<std::string>(*name) : "error: " + name.status().message();
+    };
+    ASSERT_EQ(inAnotherProcess([&](jet::Database& db) {
+                  return db.updateRow("Cards", second, {{"Name", std::string("second, changed")}});
+              }),
+              0);
+    ASSERT_TRUE(cursor.moveNext());
+    EXPECT_EQ(nameHere(), "second, changed");
+
+    ASSERT_EQ(inAnotherProcess([&](jet::Database& db) {
+                  return db.updateRow("Cards", second, {{"Name", std::string("second, again")}});
+              }),
+              0);
+    EXPECT_EQ(nameHere(), "second, again") << "the current row read again, no move between";
+
+    ASSERT_EQ(inAnotherProcess([&](jet::Database& db) { return db.deleteRow("Cards", first); }), 0);
+    ASSERT_TRUE(cursor.movePrevious());
+    EXPECT_TRUE(cursor.bof()) << "the row before was deleted meanwhile";
+
+    ASSERT_EQ(
+        inAnotherProcess([](jet::Database& db) { return db.insertRow("Cards", rowOf(1, 3)); }), 0);
+    ASSERT_TRUE(cursor.moveLast());
+    EXPECT_EQ(nameHere(), nameOf(1, 3));
+}
+
+// A journal header in the middle of a transaction, as a writer leaves it
+// between its journal and its last page write.
+void markJournalInTransaction(const std::string& databasePath, JetVersion version) {
+    const std::string path = jet::Journal::pathFor(databasePath);
+    std::vector<uint8_t> bytes = bytesOf(path);
+    ASSERT_GE(bytes.size(), jet::kJournalSectorSize);
+    auto header = jet::decodeJournalHeader(
+        std::span<const uint8_t, jet::kJournalSectorSize>(bytes.data(), jet::kJournalSectorSize));
+    ASSERT_TRUE(header) << header.status().message();
+    header->pageSize = version == JetVersion::Jet3 ? 2048 : 4096;
+    header->sequence += 1;
+    header->inTransaction = true;
+    header->recordCount = 0;  // no page to put back: the database stays as it is
+    header->originalLength = fs::file_size(databasePath);
+    header->newLength = header->originalLength;
+    std::array<uint8_t, jet::kJournalSectorSize> sector{};
+    jet::encodeJournalHeader(*header, sector);
+    std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+    out.write(reinterpret_cast<const char*>(sector.data()), sector.size());
+    ASSERT_TRUE(out.good());
+}
+
+TEST_P(SharedUse, ReaderWaitsForATransactionUnderWayAndReadsPastItsDeadWriter) {
+    {
+        auto writer = jet::Database::open(database_.string(), writable());
+        ASSERT_TRUE(writer) << writer.status().message();
+        ASSERT_TRUE((*writer)->insertRow("Cards", rowOf(1, 1)));
+    }
+    jet::DatabaseOptions options;
+    options.busyWait = std::chrono::milliseconds(150);
+    auto reader = jet::Database::open(database_.string(), options);
+    ASSERT_TRUE(reader) << reader.status().message();
+    // The journal is kept while the reader has the file open.
+    auto writer = jet::Database::open(database_.string(), writable());
+    ASSERT_TRUE(writer) << writer.status().message();
+    ASSERT_TRUE((*writer)->insertRow("Cards", rowOf(1, 2)));
+    writer->reset();
+    auto opened = (*reader)->openTable("Cards");
+    ASSERT_TRUE(opened) << opened.status().message();
+    jet::Cursor& cursor = **opened;
+
+    // Another process in the middle of a transaction: its write lock held,
+    // its journal saying so.
+    Pipe toChild;
+    Pipe fromChild;
+    ASSERT_TRUE(toChild.open() && fromChild.open());
+    pid_t child = forkRunning([&] {
+        toChild.closeWriteEnd();
+        auto other = jet::LockFile::join(database_.string());
+        if (!other || !*other || !(*other)->acquire()) return false;
+        char ready = 'r';
+        if (::write(fromChild.writeEnd, &ready, 1) != 1) return false;
+        char done;
+        return ::read(toChild.readEnd, &done, 1) == 0;
+    });
+    ChildReaper reaper{child, toChild};
+    char ready;
+    ASSERT_EQ(::read(fromChild.readEnd, &ready, 1), 1);
+    markJournalInTransaction(database_.string(), GetParam());
+
+    const jet::RowId before = cursor.rowId();
+    Status waited = cursor.moveNext();
+    ASSERT_FALSE(waited);
+    EXPECT_EQ(waited.code(), Status::Code::Busy);
+    EXPECT_NE(waited.message().find(database_.string()), std::string::npos) << waited.message();
+    EXPECT_TRUE(cursor.rowId() == before) << "a failed move keeps the position";
+
+    // The writer dies: the file is read as it stands.
+    ASSERT_EQ(reaper.finish(), 0);
+    ASSERT_TRUE(cursor.moveNext());
+    auto name = cursor.value("Name");
+    ASSERT_TRUE(name) << name.status().message();
+    EXPECT_EQ(std::get<std::string>(*name), nameOf(1, 2));
+
+    // The next writer settles the journal and writes; the reader sees it.
+    writer = jet::Database::open(database_.string(), writable());
+    ASSERT_TRUE(writer) << writer.status().message();
+    ASSERT_TRUE((*writer)->insertRow("Cards", rowOf(1, 3)));
+    ASSERT_TRUE(cursor.moveNext());
+    ASSERT_TRUE(cursor.hasRow());
+    name = cursor.value("Name");
+    ASSERT_TRUE(name) << name.status().message();
+    EXPECT_EQ(std::get<std::string>(*name), nameOf(1, 3));
+}
+
+// Our writers keep the journal while anyone has the file open; one deleted
+// by hand and made again by the next writer is a new file the reader's
+// watch must move to, within the interval it promises for such changes.
+TEST_P(SharedUse, JournalDeletedAndMadeAgainIsNoticed) {
+    auto reader = jet::Database::open(database_.string());
+    ASSERT_TRUE(reader) << reader.status().message();
+    jet::RowId row;
+    {
+        auto writer = jet::Database::open(database_.string(), writable());
+        ASSERT_TRUE(writer) << writer.status().message();
+        auto added = (*writer)->insertRow("Cards", rowOf(1, 1));
+        ASSERT_TRUE(added) << added.status().message();
+        row = *added;
+    }
+    auto opened = (*reader)->openTable("Cards");
+    ASSERT_TRUE(opened) << opened.status().message();
+    ASSERT_TRUE((*opened)->hasRow());
+
+    ASSERT_TRUE(fs::remove(jet::Journal::pathFor(database_.string())));
+    {
+        auto writer = jet::Database::open(database_.string(), writable());
+        ASSERT_TRUE(writer) << writer.status().message();
+        ASSERT_TRUE((*writer)->updateRow("Cards", row, {{"Name", std::string("made again")}}));
+    }
+    std::this_thread::sleep_for(jet::ChangeWatch::kFullLookEvery + std::chrono::milliseconds(20));
+    ASSERT_TRUE((*opened)->moveFirst());
+    auto name = (*opened)->value("Name");
+    ASSERT_TRUE(name) << name.status().message();
+    EXPECT_EQ(std::get<std::string>(*name), "made again");
+}
+
+// This database's own writes show in its open cursor: the row it stands on
+// is read again after an update, and a move after an insert sees the row.
+TEST_P(SharedUse, OwnWritesShowInAnOpenCursor) {
+    auto db = jet::Database::open(database_.string(), writable());
+    ASSERT_TRUE(db) << db.status().message();
+    ASSERT_TRUE((*db)->insertRow("Cards", rowOf(0, 1)));
+    auto opened = (*db)->openTable("Cards");
+    ASSERT_TRUE(opened) << opened.status().message();
+    jet::Cursor& cursor = **opened;
+    ASSERT_TRUE(cursor.hasRow());
+
+    ASSERT_TRUE((*db)->updateRow("Cards", cursor.rowId(), {{"Name", std::string("updated")}}));
+    auto values = cursor.values();
+    ASSERT_TRUE(values) << values.status().message();
+    EXPECT_EQ(std::get<std::string>((*values)[3]), "updated");
+
+    auto transaction = (*db)->beginTransaction();
+    ASSERT_TRUE(transaction) << transaction.status().message();
+    ASSERT_TRUE(
+        (*transaction)->updateRow("Cards", cursor.rowId(), {{"Name", std::string("again")}}));
+    ASSERT_TRUE((*transaction)->commit());
+    auto name = cursor.value("Name");
+    ASSERT_TRUE(name) << name.status().message();
+    EXPECT_EQ(std::get<std::string>(*name), "again");
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, SharedUse, testing::Values(JetVersion::Jet3, JetVersion::Jet4),
