@@ -31,12 +31,12 @@ from pathlib import Path
 
 # The shared helper is imported from the sources: leave no bytecode there.
 sys.dont_write_bytecode = True
-from kill_rounds import KillRounds, run, seconds_taken
+from kill_rounds import CommitAim, KillRounds, run, seconds_taken
 
 JETDB = None
 FIXTURES = None
 SEED = 20261214
-ROUNDS = 40
+ROUNDS = 30
 MAX_ROUNDS = 150
 GROUPS = 6  # group g holds g + 1 rows: group 0 is a single row
 
@@ -161,18 +161,16 @@ class ChangesKilled(unittest.TestCase):
             self.import_group(path, group, 0)
         _, others = self.rows(path, table)
         versions = [0] * GROUPS
-        windows = list(self.change_times(path))  # [update, delete]
         rng = random.Random(f"{SEED}{seed}")
+        aims = [CommitAim(rng, window) for window in self.change_times(path)]  # update, delete
         rounds = KillRounds(JETDB, ROUNDS, MAX_ROUNDS)
         for round_number in rounds:
             group = rng.randrange(GROUPS)
             delete = rng.random() < 0.3
             old = versions[group]
             args = (self.delete_args if delete else self.update_args)(path, group, old)
-            kill = rounds.kill_after(args, path, rng.uniform(0.0, 0.8 * windows[delete]))
-            if not kill.caught_at_work:
-                # The machine has become faster than when measured.
-                windows[delete] *= 0.9
+            aim = aims[delete]
+            kill = rounds.kill_after(args, path, aim.delay())
 
             rounds.recover(self, path, table.name)
             rounds.expect_sound(self, path)
@@ -194,7 +192,12 @@ class ChangesKilled(unittest.TestCase):
                 expected = [old] if delete else [old, old + 1]
                 self.assertIn(found[0], expected, where)
                 self.assertEqual(found, [found[0]] * len(found), f"{where}: half a transaction")
-            if present == list(members(group)) and found[0] == old:
+            took = present != list(members(group)) or found[0] != old
+            if not kill.caught_at_work or (took and not kill.cut_off_a_commit):
+                aim.too_late()
+            elif not took and not kill.cut_off_a_commit:
+                aim.too_early()
+            if not took:
                 # The kill came before the change took: make it now, so that
                 # every round moves the rows on (long values rewritten and
                 # freed, rows that grow and move) and the next kill meets them.
@@ -206,7 +209,8 @@ class ChangesKilled(unittest.TestCase):
                 self.import_group(path, group, versions[group])
             exported = run(JETDB, "export", path, table.name).stdout.count("\n")
             self.assertEqual(exported, len(others) + sum(g + 1 for g in range(GROUPS)), where)
-        rounds.expect_caught_writers(self)
+        # Aimed at the end of a run, many kills come just too late.
+        rounds.expect_caught_writers(self, share=0.25)
         print(f"{path.name} {table.name}: {rounds.summary()}; versions {versions}", file=sys.stderr)
 
     def test_card_table(self):

@@ -26,6 +26,36 @@ def seconds_taken(*args, input=None):
     return time.monotonic() - started, done
 
 
+class CommitAim:
+    """Delays for killing a writer whose one commit comes at the end of its
+    run. That window is a few per cent of the run (the reading and the work
+    in memory before it grow most under the sanitizers), so most delays home
+    in on it: a kill that came before the change took moves the aim later,
+    one that came after it moves the aim earlier. The rest are spread over
+    the whole run."""
+
+    def __init__(self, rng, window):
+        self.rng = rng
+        self.window = window
+        self.aim = 0.9 * window
+        self.aimed = False
+
+    def delay(self):
+        self.aimed = self.rng.random() >= 0.3
+        if not self.aimed:
+            return self.rng.uniform(0.0, self.window)
+        return self.aim * self.rng.uniform(0.95, 1.05)
+
+    # What the last kill met; only aimed kills move the aim.
+    def too_early(self):
+        if self.aimed:
+            self.aim = min(self.aim * 1.04, 2 * self.window)
+
+    def too_late(self):
+        if self.aimed:
+            self.aim *= 0.96
+
+
 class KillRounds:
     """Rounds of writers killed at random delays, counted.
 
@@ -75,9 +105,10 @@ class KillRounds:
         test.assertEqual(checked.returncode, 0,
                          f"round {self.rounds}: {checked.stdout}{checked.stderr}")
 
-    def expect_caught_writers(self, test):
-        """The delays must have caught writers at work, some inside a commit."""
-        test.assertGreater(self.killed_mid_write, (self.rounds - 1) // 2)
+    def expect_caught_writers(self, test, share=0.5):
+        """The delays must have caught writers at work (more than `share` of
+        them), some inside a commit."""
+        test.assertGreater(self.killed_mid_write, int(share * (self.rounds - 1)))
         test.assertGreater(self.interrupted, 0)
 
     def summary(self):
