@@ -1,8 +1,8 @@
 // card_file_maker FILE TABLE JSONL: a new Jet 4 card database (the tables of
 // `jetdb create --cards`) whose TABLE holds the rows of JSONL, laid out whole
-// by the engine's creator. The million-card benchmark uses it where `jetdb
-// import` would take too long: an import keeps the table's index right row
-// by row, and until that is incremental each row costs the whole index.
+// by the engine's creator. The card table benchmark falls back on it where
+// `jetdb import` would take longer than its budget; the creator lays out
+// only files whose maps fit inline, so it refuses the largest tables.
 // Rows are read as `jetdb import` reads them, so both make the same table.
 #include <cstdio>
 #include <fstream>

@@ -7,9 +7,10 @@ side by side: a move and the peak memory of a scan must stay flat from 10 to
 
 The tables are built with `jetdb import --atomic` (one transaction; a
 million per-row fsyncs would take hours). The import's own speed is measured
-first on small inputs; where its growth makes a size take longer than
---import-budget seconds, that size is laid out by the engine's creator from
-the same rows instead (card_file_maker), and the report says so.
+on small inputs and on each size made; where its growth makes a size take
+longer than --import-budget seconds, that size is laid out by the engine's
+creator from the same rows instead (card_file_maker, which lays out files of
+up to some tens of thousands of pages), and the report says so.
 
 Each table made is checked before it is measured: `jetdb check` must find it
 sound and mdbtools must count every row (a benchmark on a wrong file proves
@@ -77,7 +78,11 @@ class Builder:
         print(f"jetdb import --atomic grows as rows^{self.exponent:.1f}")
 
     def projected(self, count):
-        return self.seconds_at[2000] * (count / 2000) ** self.exponent
+        """From the largest import made so far, at the growth between the two largest."""
+        small, large = sorted(self.seconds_at)[-2:]
+        self.exponent = max(1.0, math.log(self.seconds_at[large] / self.seconds_at[small],
+                                          large / small))
+        return self.seconds_at[large] * (count / large) ** self.exponent
 
     def card_file(self, count):
         rows = self.work / f"cards{count}.jsonl"
@@ -86,6 +91,8 @@ class Builder:
         projected = self.projected(count)
         if projected <= self.budget:
             seconds = timed([self.jetdb, "import", path, TABLE, rows, "--atomic"])
+            if count > max(self.seconds_at):
+                self.seconds_at[count] = seconds
             how = f"jetdb import --atomic in {seconds:.1f} s ({count / seconds:.0f} rows/s)"
         else:
             path.unlink()
@@ -142,7 +149,7 @@ def main():
     parser.add_argument("--sizes", default="10,100000,1000000")
     parser.add_argument("--keep", type=Path, help="keep the card files made in this folder")
     parser.add_argument("--import-budget", type=float,
-                        default=float(os.environ.get("GF_BENCH_IMPORT_BUDGET", "1800")),
+                        default=float(os.environ.get("GF_BENCH_IMPORT_BUDGET", "10800")),
                         help="longest import, in seconds, before the creator makes the file")
     args = parser.parse_args()
     sizes = [int(s) for s in args.sizes.split(",")]
