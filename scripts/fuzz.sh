@@ -48,7 +48,9 @@ for target in "${TARGETS[@]}"; do
     -artifact_prefix="$ARTIFACTS/$target-" -print_final_stats=1 || status=$?
 done
 
-new_artifacts="$(ls -1 "$ARTIFACTS" | grep -vxF -f "$before" || true)"
+# A slow unit that stayed within the timeout is no fault: a busy machine
+# makes some. Crashes, timeouts and outsized allocations are.
+new_artifacts="$(ls -1 "$ARTIFACTS" | grep -vxF -f "$before" | grep -v -- '-slow-unit-' || true)"
 if [ "$status" -ne 0 ] || [ -n "$new_artifacts" ]; then
   echo "FUZZING FOUND A FAULT (status $status). Inputs that show it:"
   for a in $new_artifacts; do
