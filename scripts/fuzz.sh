@@ -20,8 +20,8 @@ cmake -S "$ROOT" -B "$FUZZ_BUILD" -G Ninja -DGF_FUZZ=ON -DGF_GUI=OFF -DGF_BENCH=
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$FUZZ_BUILD" -j "$JOBS" --target "${TARGETS[@]}"
 
-# The seeds are made afresh from the fixtures; the corpus each fuzzer grows
-# from them is kept between runs.
+# The seeds are made afresh from the fixtures; the corpus the reading fuzzer
+# grows from them is kept between runs.
 SEEDS="$FUZZ_BUILD/seeds"
 ARTIFACTS="$FUZZ_BUILD/artifacts"
 rm -rf "$SEEDS"
@@ -39,7 +39,13 @@ SHARE=$(( DURATION / ${#TARGETS[@]} > 0 ? DURATION / ${#TARGETS[@]} : 1 ))
 status=0
 for target in "${TARGETS[@]}"; do
   corpus="$FUZZ_BUILD/corpus"
-  [ "$target" = jet_open_read_fuzzer ] || corpus="$FUZZ_BUILD/corpus-$target"
+  if [ "$target" != jet_open_read_fuzzer ]; then
+    # The write target's inputs are whole files, each taking a good part of a
+    # second, and libFuzzer runs its whole corpus before its time starts: it
+    # starts afresh from the seeds, so that the run stays as short as asked.
+    corpus="$FUZZ_BUILD/corpus-$target"
+    rm -rf "$corpus"
+  fi
   mkdir -p "$corpus"
   echo "fuzzing with $target for $SHARE seconds"
   "$FUZZ_BUILD/fuzz/$target" "$corpus" "$SEEDS" \
