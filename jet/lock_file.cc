@@ -162,7 +162,8 @@ LockFile::LockFile(std::string databasePath, std::string path, int fd, uint32_t 
       path_(std::move(path)),
       fd_(fd),
       slot_(slot),
-      options_(options) {}
+      options_(options),
+      pageLocks_(fd_, path_, databasePath_, slot_, options_.busyWait) {}
 
 LockFile::~LockFile() {
     close();
@@ -213,6 +214,26 @@ Status LockFile::acquire() {
 
 void LockFile::release() {
     if (fd_ >= 0) unlockRange(fd_, kWriteLock);
+}
+
+// Page locks come after our write lock, never before it: two writers of ours
+// cannot wait on each other's pages, and an Access waited on is waited on
+// for a bounded time only.
+//
+// The commit bytes of page 0 are left as they are. Jet's paper has a user
+// set its slot's bytes while it commits, and a user opening the database
+// demand a repair when a slot is set whose user is gone; yet every Access
+// file at hand, closed cleanly, holds 01 in the second byte of every slot,
+// and varying first bytes in slots 0 and 1 (once 4b 02): the rule Access 97
+// and later follow is not known, and a wrong value would make Access ask to
+// repair the user's file.
+Status LockFile::lockPages(std::span<const uint32_t> pages) {
+    if (fd_ < 0) return Status::invalidArgument(databasePath_ + ": the database is closed");
+    return pageLocks_.lock(pages);
+}
+
+void LockFile::unlockPages() {
+    if (fd_ >= 0) pageLocks_.unlock();
 }
 
 }  // namespace jet

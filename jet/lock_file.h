@@ -9,7 +9,8 @@
 // Beside Jet's user locks, two bytes of our own (outside Jet's lock regions)
 // keep our processes in step: one is held while a user joins or leaves, so
 // no one joins a lock file the last user is removing; the other is the write
-// lock, held by one writer for the whole of its transaction.
+// lock, held by one writer for the whole of its transaction. Within it, a
+// commit takes Jet's page locks on the pages it writes.
 #pragma once
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "jet/page_locks.h"
 #include "jet/result.h"
 #include "jet/write_lock.h"
 
@@ -58,6 +60,9 @@ class LockFile final : public WriteLock {
     // The write lock shared with other processes (WriteLock).
     Status acquire() override;
     void release() override;
+    // Jet's page locks (see page_locks.h), within the write lock.
+    Status lockPages(std::span<const uint32_t> pages) override;
+    void unlockPages() override;
 
     // 1 to 255: our entry is at 64 * (slot - 1).
     uint32_t slot() const { return slot_; }
@@ -73,6 +78,7 @@ class LockFile final : public WriteLock {
     int fd_;
     uint32_t slot_;
     LockFileOptions options_;
+    PageLocks pageLocks_;
 };
 
 }  // namespace jet

@@ -110,9 +110,19 @@ std::vector<uint32_t> PageTransaction::changedPages() const {
 
 Status PageTransaction::commit() {
     JET_TRY(checkOpen());
-    Status result = writeOut();
+    // Other programs' page locks are waited for before anything is written;
+    // ours go as the transaction ends, once the change is durable or undone.
+    Status result = lockChangedPages();
+    if (result) result = writeOut();
     end();
     return result;
+}
+
+Status PageTransaction::lockChangedPages() {
+    if (pages_.empty()) return Status::ok();
+    Status locked = pager_->lockPages(changedPages());
+    if (!locked) return withOutcome(locked, "the change was not saved");
+    return Status::ok();
 }
 
 void PageTransaction::rollback() {

@@ -60,6 +60,7 @@ class PageTransaction {
     PageTransaction(Pager& pager, Journal journal, uint32_t pageSize, uint64_t originalLength);
 
     Status checkOpen() const;
+    Status lockChangedPages();
     Status writeOut();
     Status writePages(File& database);
     Status restore(const Status& cause);

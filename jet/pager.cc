@@ -93,8 +93,16 @@ Result<PageTransaction> Pager::beginLocked() {
     return PageTransaction(*this, std::move(journal), pageSize_, length);
 }
 
+Status Pager::lockPages(std::span<const uint32_t> pages) {
+    if (!options_.writeLock) return Status::ok();
+    return options_.writeLock->lockPages(pages);
+}
+
 void Pager::transactionEnded() {
-    if (options_.writeLock) options_.writeLock->release();
+    if (options_.writeLock) {
+        options_.writeLock->unlockPages();
+        options_.writeLock->release();
+    }
     leaveProcess();
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -74,6 +75,9 @@ class Pager {
     Status enterProcess();
     void leaveProcess();
     Result<PageTransaction> beginLocked();
+    // Called by a transaction as it commits: other programs' readers and
+    // writers of these pages are kept out until it ends.
+    Status lockPages(std::span<const uint32_t> pages);
     // Called by a transaction as it ends.
     void transactionEnded();
 

@@ -5,6 +5,9 @@
 // assumes no other process writes the file.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "jet/result.h"
 
 namespace jet {
@@ -17,6 +20,17 @@ class WriteLock {
     // another process keeps it.
     virtual Status acquire() = 0;
     virtual void release() = 0;
+
+    // Locks, for the length of one commit, the pages it writes or appends
+    // against other programs' readers and writers of them: taken before the
+    // first byte is written and released once the commit is durable or
+    // undone. Busy when another program keeps one of them; then none is held.
+    // Only between acquire() and release().
+    virtual Status lockPages(std::span<const uint32_t> pages) {
+        (void)pages;
+        return Status::ok();
+    }
+    virtual void unlockPages() {}
 };
 
 // Holds a WriteLock (or none) for a scope.
