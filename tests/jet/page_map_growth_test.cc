@@ -92,10 +92,14 @@ uint32_t pageCountOf(const std::filesystem::path& path, JetVersion version) {
     return static_cast<uint32_t>(std::filesystem::file_size(path) / formatOf(version).pageSize);
 }
 
-// The first bytes of page 1's row 0: the global map's form and first entries.
+// Page 1's row 0: the global map.
 std::vector<uint8_t> globalMapRow(const std::filesystem::path& path, JetVersion version) {
-    auto bytes = writetest::fileBytes(path);
-    auto editor = jet::DataPageEditor::parse(formatOf(version), 1, pageOf(bytes, version, 1));
+    std::vector<uint8_t> page(formatOf(version).pageSize);
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(page.size()));
+    in.read(reinterpret_cast<char*>(page.data()), static_cast<std::streamsize>(page.size()));
+    EXPECT_TRUE(in.good());
+    auto editor = jet::DataPageEditor::parse(formatOf(version), 1, page);
     EXPECT_TRUE(editor) << editor.status().message();
     return editor ? editor->row(0).bytes : std::vector<uint8_t>{};
 }
