@@ -8,13 +8,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/bench_folder.h"
 #include "jet/file.h"
 #include "jet/file_system.h"
 #include "jet/pager.h"
@@ -24,13 +24,7 @@ namespace {
 constexpr uint32_t kPageSize = 4096;
 constexpr uint32_t kPages = 64;
 
-std::filesystem::path benchFolder() {
-    const char* chosen = std::getenv("GF_BENCH_DIR");
-    std::filesystem::path folder = chosen ? std::filesystem::path(chosen)
-                                          : std::filesystem::path(GF_BINARY_DIR) / "bench-files";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
+using bench::benchFolder;
 
 // A fresh database-sized file of kPages pages, synced, with no journal.
 std::string freshFile(const std::string& name) {

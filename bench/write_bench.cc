@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_folder.h"
 #include "bench/process_runner.h"
 #include "bench/ratio_report.h"
 #include "jet/database.h"
@@ -33,13 +33,7 @@ namespace {
 constexpr size_t kSmall = 10;
 constexpr size_t kLarge = 100000;
 
-std::filesystem::path benchFolder() {
-    const char* chosen = std::getenv("GF_BENCH_DIR");
-    std::filesystem::path folder = chosen ? std::filesystem::path(chosen)
-                                          : std::filesystem::path(GF_BINARY_DIR) / "bench-files";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
+using bench::benchFolder;
 
 std::vector<uint8_t> fileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
