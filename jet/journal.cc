@@ -89,7 +89,6 @@ Result<JournalCondition> Journal::inspect() {
         condition_ = JournalCondition::Idle;
         return condition_;
     }
-    lastTransaction_ = header_;
     return checkBody();
 }
 
@@ -128,8 +127,10 @@ Status Journal::reset() {
     JET_TRY(fs_->syncFolderOf(path_));
     JournalHeader fresh;
     fresh.fileId = freshFileId();
+    // Not synced: an empty file holds no stale sector, and until the first
+    // transaction's sync covers this header, a lost one reads as a journal
+    // that never let the database be touched.
     JET_TRY(writeHeader(fresh));
-    JET_TRY(file_->sync());
     header_ = fresh;
     condition_ = JournalCondition::Idle;
     return Status::ok();
@@ -142,7 +143,7 @@ Status Journal::writeHeader(const JournalHeader& header) {
 }
 
 Status Journal::writeTransaction(File& database, uint32_t pageSize, std::span<const uint32_t> pages,
-                                 uint64_t originalLength, uint64_t newLength) {
+                                 uint64_t originalLength, uint64_t newLength, uint64_t newState) {
     if (condition_ != JournalCondition::Idle) {
         return Status::invalidArgument(path_ + ": a transaction began on a journal not idle");
     }
@@ -154,9 +155,9 @@ Status Journal::writeTransaction(File& database, uint32_t pageSize, std::span<co
     header.recordCount = static_cast<uint32_t>(pages.size());
     header.originalLength = originalLength;
     header.newLength = newLength;
+    header.newStateChecksum = newState;
     // From here on the file may hold this header, whatever fails.
     header_ = header;
-    lastTransaction_ = header;
     condition_ = JournalCondition::Incomplete;
 
     JournalRecordWriter writer(*file_, header);
@@ -171,16 +172,16 @@ Status Journal::writeTransaction(File& database, uint32_t pageSize, std::span<co
     return Status::ok();
 }
 
-Status Journal::rollBack(File& database) {
+Result<uint64_t> Journal::prepareRecovery(File& database) {
     JET_ASSIGN(JournalCondition condition, inspect());
     if (condition != JournalCondition::Hot) {
         return Status::corruption(path_ + ": the journal is not whole, so it cannot restore " +
                                   database.name());
     }
-    // The journal must outlive a crash during the rollback.
+    // The journal must outlive a crash during the recovery.
     JET_TRY(file_->sync());
 
-    const JournalHeader header = header_;
+    const JournalHeader& header = header_;
     JET_ASSIGN(uint64_t length, database.size());
     if (length < header.originalLength ||
         length > std::max(header.originalLength, header.newLength)) {
@@ -191,7 +192,11 @@ Status Journal::rollBack(File& database) {
             "); it was changed or replaced since the crash. Move the journal away only if the "
             "database was replaced on purpose");
     }
+    return length;
+}
 
+Status Journal::putBack(File& database, uint64_t length) {
+    const JournalHeader header = header_;
     JournalRecordReader reader(*file_, header);
     JET_TRY(reader.start());
     std::vector<uint8_t> page(header.pageSize);
@@ -203,6 +208,63 @@ Status Journal::rollBack(File& database) {
     return database.sync();
 }
 
+Status Journal::rollBack(File& database) {
+    JET_ASSIGN(uint64_t length, prepareRecovery(database));
+    return putBack(database, length);
+}
+
+template <typename Visit>
+Status Journal::forEachWrittenPage(File& database, Visit visit) {
+    const JournalHeader header = header_;
+    JournalRecordReader reader(*file_, header);
+    JET_TRY(reader.start());
+    std::vector<uint8_t> original(header.pageSize);
+    std::vector<uint8_t> now(header.pageSize);
+    auto visitPage = [&](uint32_t number) -> Status {
+        JET_TRY(database.readAt(uint64_t{number} * header.pageSize, now));
+        return visit(number, now);
+    };
+    // Journaled pages lie below the original length, appended ones above it.
+    for (uint32_t i = 0; i < header.recordCount; ++i) {
+        JET_ASSIGN(uint32_t number, reader.next(original));
+        JET_TRY(visitPage(number));
+    }
+    // The header bounds both lengths to 32-bit page numbers.
+    const auto firstAppended = static_cast<uint32_t>(header.originalLength / header.pageSize);
+    const auto end = static_cast<uint32_t>(header.newLength / header.pageSize);
+    for (uint32_t number = firstAppended; number < end; ++number) JET_TRY(visitPage(number));
+    return Status::ok();
+}
+
+Result<bool> Journal::holdsNewState(File& database, uint64_t length) {
+    if (header_.newStateChecksum == 0 || length != header_.newLength) return false;
+    JournalNewState found;
+    JET_TRY(forEachWrittenPage(database, [&](uint32_t number, std::span<const uint8_t> bytes) {
+        found.add(number, bytes);
+        return Status::ok();
+    }));
+    return found.value() == header_.newStateChecksum;
+}
+
+Status Journal::resyncNewState(File& database) {
+    const uint32_t pageSize = header_.pageSize;
+    JET_TRY(forEachWrittenPage(database, [&](uint32_t number, std::span<const uint8_t> bytes) {
+        return database.writeAt(uint64_t{number} * pageSize, bytes);
+    }));
+    return database.sync();
+}
+
+Result<bool> Journal::recover(File& database) {
+    JET_ASSIGN(uint64_t length, prepareRecovery(database));
+    JET_ASSIGN(bool whole, holdsNewState(database, length));
+    if (whole) {
+        JET_TRY(resyncNewState(database));
+        return false;
+    }
+    JET_TRY(putBack(database, length));
+    return true;
+}
+
 Status Journal::markIdle() {
     if (condition_ == JournalCondition::Unreadable) {
         return Status::invalidArgument(path_ + ": the journal has no header to end");
@@ -212,20 +274,8 @@ Status Journal::markIdle() {
     idle.fileId = header_.fileId;
     idle.sequence = header_.sequence;
     JET_TRY(writeHeader(idle));
-    JET_TRY(file_->sync());
     header_ = idle;
     condition_ = JournalCondition::Idle;
-    return Status::ok();
-}
-
-Status Journal::markInTransaction() {
-    if (!lastTransaction_.inTransaction) {
-        return Status::invalidArgument(path_ + ": the journal holds no transaction");
-    }
-    JET_TRY(writeHeader(lastTransaction_));
-    JET_TRY(file_->sync());
-    header_ = lastTransaction_;
-    condition_ = JournalCondition::Hot;
     return Status::ok();
 }
 
@@ -246,13 +296,13 @@ Result<bool> recoverIfNeeded(FileSystem& fs, const std::string& databasePath, Wr
         Journal& journal = *opened;
         if (journal.condition() == JournalCondition::Hot) {
             JET_ASSIGN(auto database, fs.openFile(databasePath, OpenMode::ReadWrite));
-            Status restored = journal.rollBack(*database);
-            if (!restored) {
-                return restored.withContext(databasePath +
-                                            ": cannot put back a change a crash left half done");
+            auto recovered = journal.recover(*database);
+            if (!recovered) {
+                return recovered.status().withContext(
+                    databasePath + ": cannot recover the change a crash interrupted");
             }
             JET_TRY(journal.markIdle());
-            rolledBack = true;
+            rolledBack = *recovered;
         }
         // Incomplete and unreadable journals never let the database be
         // touched (rule 2); idle ones are done with.

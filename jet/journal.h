@@ -24,7 +24,14 @@
 //     and rolling back twice does no harm, so a crash during a rollback is
 //     mended by the next one.
 //  4. The header goes idle only after the database is synced, so a hot
-//     journal cannot vanish while the database holds half a change.
+//     journal cannot vanish while the database holds half a change. The
+//     idle header itself is not synced: a power cut may bring back the hot
+//     header of a transaction that was committed. Its database then holds
+//     the transaction's whole new state, synced, which the header's new-state
+//     checksum recognises, and recovery keeps the change (syncing it once
+//     more) instead of rolling it back. So a committed change survives with
+//     two syncs, the journal's and the database's; the next transaction's
+//     journal sync makes the idle header durable in passing.
 //  5. The sequence only grows within a journal file, and a journal whose
 //     header cannot be read is emptied and synced before it is used again, so
 //     no sector of an earlier transaction can pass for one of the current one.
@@ -97,19 +104,23 @@ class Journal {
     Result<JournalCondition> inspect();
 
     // Records a transaction: its header and the original bytes of `pages`
-    // (ascending, each below originalLength), read from `database`. Syncs the
-    // journal; the database may be written once this succeeds.
+    // (ascending, each below originalLength), read from `database`, and the
+    // JournalNewState sum of every page it will write. Syncs the journal; the
+    // database may be written once this succeeds.
     Status writeTransaction(File& database, uint32_t pageSize, std::span<const uint32_t> pages,
-                            uint64_t originalLength, uint64_t newLength);
+                            uint64_t originalLength, uint64_t newLength, uint64_t newState);
     // Puts the original pages and length of a hot journal back into
     // `database` and syncs it. Writes nothing unless the journal checks out
     // whole and fits the database.
     Status rollBack(File& database);
-    // Ends the transaction in the header (same sequence) and syncs it.
+    // Ends a hot journal's transaction in `database`, as a crash left it:
+    // keeps the change when the database holds its whole new state (writing
+    // those pages again and syncing, so that what a dead writer left in the
+    // page cache reaches the disk), else rolls it back. True when rolled back.
+    Result<bool> recover(File& database);
+    // Ends the transaction in the header (same sequence). Does not sync:
+    // see rule 4.
     Status markIdle();
-    // Writes the last transaction's header again and syncs it: undoes a
-    // markIdle() that failed part way, before the database is rolled back.
-    Status markInTransaction();
 
   private:
     Journal(FileSystem& fs, std::string path, std::unique_ptr<File> file)
@@ -118,18 +129,28 @@ class Journal {
     Status reset();
     Status writeHeader(const JournalHeader& header);
     Result<JournalCondition> checkBody();
+    // The database's length, once the journal is found hot, synced and
+    // fitting `database`.
+    Result<uint64_t> prepareRecovery(File& database);
+    Status putBack(File& database, uint64_t length);
+    // Calls `visit` with each page the hot transaction wrote, ascending, and
+    // its bytes in `database` now.
+    template <typename Visit>
+    Status forEachWrittenPage(File& database, Visit visit);
+    Result<bool> holdsNewState(File& database, uint64_t length);
+    Status resyncNewState(File& database);
 
     FileSystem* fs_;
     std::string path_;
     std::unique_ptr<File> file_;
-    JournalHeader header_;           // valid unless condition_ is Unreadable
-    JournalHeader lastTransaction_;  // the header of the transaction last written
+    JournalHeader header_;  // valid unless condition_ is Unreadable
     JournalCondition condition_ = JournalCondition::Unreadable;
 };
 
-// Run before a database is read or written: puts back a change that a crash
-// left half done, as a hot journal tells, and removes the journal. True when
-// something was rolled back. Holds `lock` while it works, when given.
+// Run before a database is read or written: ends a change that a crash left
+// in the middle, as a hot journal tells (rolled back, or kept when it reached
+// the database whole), and removes the journal. True when something was
+// rolled back. Holds `lock` while it works, when given.
 Result<bool> recoverIfNeeded(FileSystem& fs, const std::string& databasePath,
                              WriteLock* lock = nullptr);
 

@@ -21,6 +21,8 @@ constexpr size_t kRecordCountAt = 36;
 constexpr size_t kOriginalLengthAt = 40;
 constexpr size_t kNewLengthAt = 48;
 constexpr size_t kChecksumAt = 56;
+constexpr size_t kNewStateAt = 64;
+constexpr size_t kNewStateChecksumAt = 72;
 
 constexpr uint32_t kStateIdle = 0;
 constexpr uint32_t kStateInTransaction = 1;
@@ -70,6 +72,11 @@ void encodeJournalHeader(const JournalHeader& header, std::span<uint8_t, kJourna
     storeLittleEndian64(out.subspan(kOriginalLengthAt), header.originalLength);
     storeLittleEndian64(out.subspan(kNewLengthAt), header.newLength);
     storeLittleEndian64(out.subspan(kChecksumAt), Crc64::of(out.first(kChecksumAt)));
+    if (header.inTransaction && header.newStateChecksum != 0) {
+        storeLittleEndian64(out.subspan(kNewStateAt), header.newStateChecksum);
+        storeLittleEndian64(out.subspan(kNewStateChecksumAt),
+                            Crc64::of(out.first(kNewStateChecksumAt)));
+    }
 }
 
 Result<JournalHeader> decodeJournalHeader(std::span<const uint8_t, kJournalSectorSize> sector) {
@@ -101,6 +108,12 @@ Result<JournalHeader> decodeJournalHeader(std::span<const uint8_t, kJournalSecto
         return damaged("gives an unknown state " + std::to_string(state));
     }
     header.inTransaction = state == kStateInTransaction;
+    // Without a sound sum of its own, the new state is not offered: the
+    // transaction can still be rolled back.
+    if (header.inTransaction && loadLittleEndian64(sector.subspan(kNewStateChecksumAt)) ==
+                                    Crc64::of(sector.first(kNewStateChecksumAt))) {
+        header.newStateChecksum = loadLittleEndian64(sector.subspan(kNewStateAt));
+    }
     if (!header.inTransaction) {
         if (header.recordCount != 0 || header.originalLength != 0 || header.newLength != 0) {
             return damaged("is idle but describes a transaction");
@@ -129,6 +142,18 @@ uint64_t journalRecordSize(uint32_t pageSize) {
 uint64_t journalBodySectors(uint32_t pageSize, uint32_t recordCount) {
     uint64_t bytes = journalRecordSize(pageSize) * recordCount;
     return (bytes + kJournalSectorPayload - 1) / kJournalSectorPayload;
+}
+
+void JournalNewState::add(uint32_t page, std::span<const uint8_t> bytes) {
+    std::array<uint8_t, 4> number{};
+    store32(number, 0, page);
+    crc_.update(number);
+    crc_.update(bytes);
+}
+
+uint64_t JournalNewState::value() const {
+    uint64_t sum = crc_.value();
+    return sum == 0 ? 1 : sum;
 }
 
 uint64_t journalHeaderChecksum(const JournalHeader& header) {

@@ -20,7 +20,17 @@
 //    40     8   database length before the transaction (0 when idle)
 //    48     8   database length after the transaction (0 when idle)
 //    56     8   CRC-64 of bytes 0 to 55
-//    64   448   zero
+//    64     8   new-state checksum of a transaction (see below); 0 when idle
+//    72     8   CRC-64 of bytes 0 to 71; 0 when idle
+//    80   432   zero
+//
+// The new-state checksum sums every page the transaction writes (journaled
+// and appended alike, ascending: page number, then the page's new bytes). A
+// hot journal whose database already holds exactly that, at the new length,
+// belongs to a transaction that reached the database whole: recovery keeps it
+// instead of rolling it back. A header whose bytes 64 to 79 do not check out
+// (a journal written before they existed reads so) offers no new state, and
+// its transaction can only be rolled back.
 //
 // Body sectors, from offset 512 on:
 //     0     8   sequence of the transaction that wrote the sector
@@ -39,6 +49,7 @@
 #include <cstdint>
 #include <span>
 
+#include "jet/crc64.h"
 #include "jet/result.h"
 
 namespace jet {
@@ -56,6 +67,18 @@ struct JournalHeader {
     uint32_t recordCount = 0;
     uint64_t originalLength = 0;
     uint64_t newLength = 0;
+    uint64_t newStateChecksum = 0;  // 0: none, only a rollback can end the transaction
+};
+
+// Sums the pages a transaction writes, in ascending page order, into the
+// header's new-state checksum; never 0.
+class JournalNewState {
+  public:
+    void add(uint32_t page, std::span<const uint8_t> bytes);
+    uint64_t value() const;
+
+  private:
+    Crc64 crc_;
 };
 
 void encodeJournalHeader(const JournalHeader& header, std::span<uint8_t, kJournalSectorSize> out);

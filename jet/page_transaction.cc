@@ -143,12 +143,14 @@ Status PageTransaction::writeOut() {
     File& database = pager_->database_;
     const uint64_t originalPages = originalLength_ / pageSize_;
     std::vector<uint32_t> journaled;
-    for (const auto& entry : pages_) {
-        if (entry.first < originalPages) journaled.push_back(entry.first);
+    JournalNewState newState;
+    for (const auto& [number, bytes] : pages_) {
+        if (number < originalPages) journaled.push_back(number);
+        newState.add(number, bytes);
     }
 
     Status status = journal_->writeTransaction(database, pageSize_, journaled, originalLength_,
-                                               uint64_t{pageCount_} * pageSize_);
+                                               uint64_t{pageCount_} * pageSize_, newState.value());
     if (!status) {
         // The database is untouched; an idle header saves the next open a look.
         (void)journal_->markIdle();
@@ -157,8 +159,10 @@ Status PageTransaction::writeOut() {
     status = writePages(database);
     if (status) status = database.sync();
     if (!status) return restore(status);
-    status = journal_->markIdle();
-    if (!status) return restoreAfterIdle(status);
+    // The change is whole and durable now: a recovery would keep it even
+    // from a hot journal (journal.h, rule 4), so the idle header needs no
+    // sync, and failing to write it loses nothing.
+    (void)journal_->markIdle();
     return Status::ok();
 }
 
@@ -172,21 +176,15 @@ Status PageTransaction::writePages(File& database) {
 Status PageTransaction::restore(const Status& cause) {
     Status restored = journal_->rollBack(pager_->database_);
     if (!restored) {
-        return withOutcome(cause, "the change was not saved, and " + pager_->databasePath() +
-                                      " will be put back as it was from " + journal_->path() +
-                                      " when it is next opened");
+        // Whether the database holds the whole change is told only when the
+        // journal is next read: it keeps a change that arrived whole.
+        return withOutcome(cause, "the change may or may not have been saved; " +
+                                      pager_->databasePath() +
+                                      " will hold either all of it or none of it once " +
+                                      journal_->path() + " is recovered at the next open");
     }
     (void)journal_->markIdle();
     return withOutcome(cause, "the change was not saved");
-}
-
-Status PageTransaction::restoreAfterIdle(const Status& cause) {
-    // The database holds the whole change, synced; the journal may be idle or
-    // not. Only with the journal hot again may the database be rolled back.
-    if (!journal_->markInTransaction()) {
-        return withOutcome(cause, "the change may or may not have been saved");
-    }
-    return restore(cause);
 }
 
 }  // namespace jet

@@ -1,13 +1,14 @@
 // One atomic, durable change of a database's pages: every page it writes or
 // appends reaches the file on commit(), or none does. Pages are held in memory
-// until then; commit() journals the originals, writes the database and ends
-// the journal, with a sync after each step (see journal.h for the rules).
+// until then; commit() journals the originals and syncs, writes the database
+// and syncs, and ends the journal (see journal.h for the rules).
 //
 // An error at any step of commit() leaves the database as it was before the
-// transaction (rolled back from the journal at once, or, when even that fails,
-// the next time the database is opened) and returns the error with what
-// became of the change. Made by Pager::begin(); must not outlive its Pager.
-// Used by one thread.
+// transaction (rolled back from the journal at once) and returns the error
+// with what became of the change. Only when even the rollback fails is the
+// outcome left to the next open, which keeps the change if it reached the
+// database whole and rolls it back otherwise; the error says so. Made by Pager::begin(); must not
+// outlive its Pager. Used by one thread.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +65,6 @@ class PageTransaction {
     Status writeOut();
     Status writePages(File& database);
     Status restore(const Status& cause);
-    Status restoreAfterIdle(const Status& cause);
     void end();
 
     Pager* pager_;

@@ -73,10 +73,10 @@ Result<PageTransaction> Pager::beginLocked() {
     JET_ASSIGN(Journal journal, Journal::openForWriting(fs_, journalPath_));
     if (journal.condition() == JournalCondition::Hot) {
         // Another writer died in the middle of its transaction.
-        Status restored = journal.rollBack(database_);
-        if (!restored) {
-            return restored.withContext(databasePath_ +
-                                        ": cannot put back a change a crash left half done");
+        auto recovered = journal.recover(database_);
+        if (!recovered) {
+            return recovered.status().withContext(
+                databasePath_ + ": cannot recover the change a crash interrupted");
         }
     }
     if (journal.condition() != JournalCondition::Idle) JET_TRY(journal.markIdle());

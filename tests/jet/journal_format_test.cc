@@ -23,6 +23,7 @@ jet::JournalHeader transactionHeader() {
     header.recordCount = 3;
     header.originalLength = 6 * 2048;
     header.newLength = 8 * 2048;
+    header.newStateChecksum = 0x0123456789ABCDEF;
     return header;
 }
 
@@ -69,6 +70,26 @@ TEST(JournalHeader, RoundTripsIdleAndTransactionHeaders) {
         EXPECT_EQ(decoded->recordCount, header.recordCount);
         EXPECT_EQ(decoded->originalLength, header.originalLength);
         EXPECT_EQ(decoded->newLength, header.newLength);
+        EXPECT_EQ(decoded->newStateChecksum, header.newStateChecksum);
+    }
+}
+
+// The new-state sum only lets recovery keep a change instead of rolling it
+// back: damaged, it is dropped, and the header still serves a rollback.
+TEST(JournalHeader, ADamagedNewStateIsDroppedAndTheRestKept) {
+    Sector sector{};
+    const jet::JournalHeader header = transactionHeader();
+    jet::encodeJournalHeader(header, sector);
+    for (size_t byte = 64; byte < 80; ++byte) {
+        for (int bit = 0; bit < 8; ++bit) {
+            Sector damaged = sector;
+            damaged[byte] ^= static_cast<uint8_t>(1 << bit);
+            auto decoded = jet::decodeJournalHeader(damaged);
+            ASSERT_TRUE(decoded.isOk()) << "byte " << byte << " bit " << bit;
+            EXPECT_EQ(decoded->newStateChecksum, 0u) << "byte " << byte << " bit " << bit;
+            EXPECT_EQ(decoded->sequence, header.sequence);
+            EXPECT_EQ(decoded->recordCount, header.recordCount);
+        }
     }
 }
 

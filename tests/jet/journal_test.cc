@@ -227,15 +227,16 @@ INSTANTIATE_TEST_SUITE_P(AllJournals, JournalRecoveryTest,
                                            JournalSetup{4096, true, false}),
                          setupName);
 
-// A database half written and its hot journal, as a writer that died after
-// writing every page in place (file extended, nothing synced) leaves them.
+// A database written in place and its hot journal, as a writer that died
+// part way through writing its pages leaves them (`whole`: after writing every
+// page, the file extended, nothing synced).
 struct HotState {
     TransactionScenario scenario;
     Bytes database;
     Bytes journal;
 };
 
-HotState makeHotState(const JournalSetup& setup) {
+HotState makeHotState(const JournalSetup& setup, bool whole = false) {
     HotState hot;
     const Prepared prepared = prepare(setup);
     const TransactionScenario& scenario = prepared.scenario;
@@ -247,9 +248,11 @@ HotState makeHotState(const JournalSetup& setup) {
         (void)scenario.run(faulty, optionsOf(setup));
         if (!faulty.struck()) break;
         auto journal = jet::Journal::openExisting(disk, kJournalPath);
-        if (journal.isOk() && journal->condition() == jet::JournalCondition::Hot &&
-            disk.contents(kDatabasePath) == scenario.after) {
-            hot = {scenario, *disk.contents(kDatabasePath), *disk.contents(kJournalPath)};
+        const Bytes database = *disk.contents(kDatabasePath);
+        const bool written = whole ? database == scenario.after
+                                   : database != scenario.before && database != scenario.after;
+        if (journal.isOk() && journal->condition() == jet::JournalCondition::Hot && written) {
+            hot = {scenario, database, *disk.contents(kJournalPath)};
         }
     }
     EXPECT_FALSE(hot.journal.empty()) << "no fault point left a hot journal";
@@ -489,6 +492,155 @@ TEST_P(JournalRecoveryTest, AJournalThatDoesNotFitTheDatabaseIsRefused) {
         EXPECT_EQ(disk.contents(kDatabasePath), database);
         EXPECT_TRUE(disk.contents(kJournalPath).has_value());
     }
+}
+
+// A power cut may undo the idle header of a committed transaction, whose
+// pages all reached the database: recovery keeps that change, and a crash
+// during that recovery changes nothing. Any page short of the new state (one
+// byte, a missing append) or a new-state sum that does not check out makes
+// it a rollback, never a mix.
+TEST_P(JournalRecoveryTest, AChangeThatReachedTheDatabaseWholeIsKept) {
+    const HotState hot = makeHotState(GetParam(), true);
+    ASSERT_FALSE(hot.journal.empty());
+    const uint32_t pageSize = GetParam().pageSize;
+    uint64_t at = 1;
+    for (bool done = false; !done; ++at) {
+        for (uint64_t seed = 0; seed < kSeedsPerCrash && !done; ++seed) {
+            CrashFileSystem disk;
+            disk.install(kDatabasePath, hot.database);
+            disk.install(kJournalPath, hot.journal);
+            FaultyFileSystem faulty(disk);
+            faulty.setPlan(FaultPlan::crashAt(at));
+            auto first = jet::recoverIfNeeded(faulty, kDatabasePath);
+            if (!faulty.struck()) {
+                ASSERT_TRUE(first.isOk()) << first.status().message();
+                EXPECT_FALSE(*first) << "a whole change was rolled back";
+                EXPECT_EQ(disk.contents(kDatabasePath), hot.scenario.after);
+                done = true;
+                break;
+            }
+            disk.crash(seed * 1000 + at);
+            auto second = jet::recoverIfNeeded(disk, kDatabasePath);
+            ASSERT_TRUE(second.isOk())
+                << describe("crash", at, seed) << ": " << second.status().message();
+            EXPECT_EQ(disk.contents(kDatabasePath), hot.scenario.after)
+                << describe("crash", at, seed);
+        }
+    }
+
+    struct Short {
+        const char* name;
+        std::function<void(Bytes& database, Bytes& journal)> change;
+    };
+    const Short cases[] = {
+        {"one byte of a journaled page", [](Bytes& d, Bytes&) { d[5] ^= 1; }},
+        {"one byte of an appended page", [&](Bytes& d, Bytes&) { d[d.size() - 3] ^= 1; }},
+        {"the last append missing", [&](Bytes& d, Bytes&) { d.resize(d.size() - pageSize); }},
+        {"a damaged new-state sum", [](Bytes&, Bytes& j) { j[66] ^= 0x10; }},
+        {"a damaged sum of the new state's bytes", [](Bytes&, Bytes& j) { j[75] ^= 0x10; }},
+    };
+    for (const auto& c : cases) {
+        Bytes database = hot.database;
+        Bytes journal = hot.journal;
+        c.change(database, journal);
+        CrashFileSystem disk;
+        disk.install(kDatabasePath, database);
+        disk.install(kJournalPath, journal);
+        auto recovered = jet::recoverIfNeeded(disk, kDatabasePath);
+        ASSERT_TRUE(recovered.isOk()) << c.name << ": " << recovered.status().message();
+        EXPECT_TRUE(*recovered) << c.name;
+        EXPECT_EQ(disk.contents(kDatabasePath), hot.scenario.before) << c.name;
+    }
+}
+
+// A writer killed just before its database sync leaves every page of its
+// change in the page cache, not yet on the disk. The recovery that keeps the
+// change must put it on the disk before it lets the journal go: a power cut
+// right after that recovery still finds the whole change.
+TEST_P(JournalFaultTest, AChangeKeptFromADeadWritersPageCacheSurvivesAPowerCut) {
+    const JournalSetup setup = GetParam();
+    const Prepared prepared = prepare(setup);
+    const TransactionScenario& scenario = prepared.scenario;
+    bool found = false;
+    for (uint64_t at = 1; at < 200 && !found; ++at) {
+        for (uint64_t seed = 0; seed < kSeedsPerCrash; ++seed) {
+            CrashFileSystem disk;
+            prepared.install(disk);
+            FaultyFileSystem faulty(disk);
+            faulty.setPlan(FaultPlan::crashAt(at));
+            (void)scenario.run(faulty, optionsOf(setup));
+            ASSERT_TRUE(faulty.struck()) << "no call left the whole change unsynced";
+            if (disk.contents(kDatabasePath) != scenario.after) break;
+            found = true;
+            auto kept = jet::recoverIfNeeded(disk, kDatabasePath);
+            ASSERT_TRUE(kept.isOk()) << kept.status().message();
+            EXPECT_FALSE(*kept);
+            disk.crash(seed * 1000 + at);
+            auto again = jet::recoverIfNeeded(disk, kDatabasePath);
+            ASSERT_TRUE(again.isOk()) << again.status().message();
+            EXPECT_EQ(disk.contents(kDatabasePath), scenario.after) << describe("crash", at, seed);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+// The journal file stays between transactions, its last header idle but not
+// synced. A crash anywhere in the next transaction, or just before it, must
+// never bring back the file from before the first, which was committed.
+TEST_P(JournalFaultTest, ACrashInTheNextTransactionKeepsTheOneCommittedBefore) {
+    const JournalSetup setup = GetParam();
+    const Prepared prepared = prepare(setup);
+    const TransactionScenario& first = prepared.scenario;
+    TransactionScenario second = TransactionScenario::make(setup.pageSize, 3);
+    second.startFrom(first.after);
+    int sawFirst = 0;
+    int sawSecond = 0;
+    uint64_t at = 1;
+    for (bool done = false; !done; ++at) {
+        for (uint64_t seed = 0; seed < kSeedsPerCrash && !done; ++seed) {
+            CrashFileSystem disk;
+            prepared.install(disk);
+            FaultyFileSystem faulty(disk);
+            jet::Status committed = [&]() -> jet::Status {
+                JET_ASSIGN(auto file, faulty.openFile(kDatabasePath, jet::OpenMode::ReadWrite));
+                JET_ASSIGN(auto pager, jet::Pager::create(faulty, *file, kDatabasePath,
+                                                          setup.pageSize, optionsOf(setup)));
+                {
+                    JET_ASSIGN(auto tx, pager->begin());
+                    JET_TRY(first.apply(tx));
+                    JET_TRY(tx.commit());
+                }
+                faulty.setPlan(FaultPlan::crashAt(at));
+                JET_ASSIGN(auto tx, pager->begin());
+                JET_TRY(second.apply(tx));
+                return tx.commit();
+            }();
+            if (!faulty.struck()) {
+                ASSERT_TRUE(committed.isOk()) << committed.message();
+                EXPECT_EQ(disk.contents(kDatabasePath), second.after);
+                done = true;
+                break;
+            }
+            disk.crash(seed * 1000 + at);
+            auto recovered = jet::recoverIfNeeded(disk, kDatabasePath);
+            ASSERT_TRUE(recovered.isOk())
+                << describe("crash", at, seed) << ": " << recovered.status().message();
+            auto bytes = disk.contents(kDatabasePath);
+            const bool isFirst = bytes == first.after;
+            const bool isSecond = bytes == second.after;
+            EXPECT_TRUE(isFirst || isSecond)
+                << describe("crash", at, seed)
+                << (bytes == first.before ? ": the committed change was lost" : ": a mixed file");
+            if (committed.isOk()) {
+                EXPECT_TRUE(isSecond) << describe("crash", at, seed);
+            }
+            sawFirst += isFirst ? 1 : 0;
+            sawSecond += isSecond ? 1 : 0;
+        }
+    }
+    EXPECT_GT(at, 10u);
+    EXPECT_GT(sawFirst, 0);
+    EXPECT_GT(sawSecond, 0);
 }
 
 }  // namespace

@@ -173,42 +173,53 @@ TEST_F(PagerTest, TheChangeStampMovesWithEveryCommitAndOnlyThen) {
     EXPECT_EQ(*pager->changeStamp(), seen.back());
 }
 
-TEST_F(PagerTest, BeginRollsBackWhatACrashedWriterLeft) {
-    // Another process fails for good part way through its commit, with the
-    // database written in place and its journal hot.
+// What a writer that failed for good part way through its commit leaves: the
+// journal hot and the database written in place, in part or whole.
+struct LeftByACrash {
+    const char* name;
+    bool whole;  // every page of the change reached the database
+};
+
+TEST_F(PagerTest, BeginEndsWhatACrashedWriterLeft) {
     testsupport::TransactionScenario scenario;
     scenario.pageSize = kPageSize;
     scenario.writes = {{0, patternPage(kPageSize, 0, 6)}, {3, patternPage(kPageSize, 3, 6)}};
     scenario.appends = {patternPage(kPageSize, 4, 6)};
     scenario.startFrom(original_);
-    bool left = false;
-    for (uint64_t at = 1; at < 100 && !left; ++at) {
-        testsupport::CrashFileSystem other;
-        other.install(kDatabasePath, original_);
-        testsupport::FaultyFileSystem dying(other);
-        dying.setPlan(testsupport::FaultPlan::errorAt(at, EIO, true));
-        (void)scenario.run(dying);
-        auto journal = jet::Journal::openExisting(other, kJournalPath);
-        if (journal.isOk() && journal->condition() == jet::JournalCondition::Hot &&
-            other.contents(kDatabasePath) == scenario.after) {
-            disk_.install(kDatabasePath, *other.contents(kDatabasePath));
-            disk_.install(kJournalPath, *other.contents(kJournalPath));
-            left = true;
+    for (const LeftByACrash c : {LeftByACrash{"part written: rolled back", false},
+                                 LeftByACrash{"all written: kept", true}}) {
+        SCOPED_TRACE(c.name);
+        bool left = false;
+        for (uint64_t at = 1; at < 100 && !left; ++at) {
+            testsupport::CrashFileSystem other;
+            other.install(kDatabasePath, original_);
+            testsupport::FaultyFileSystem dying(other);
+            dying.setPlan(testsupport::FaultPlan::errorAt(at, EIO, true));
+            (void)scenario.run(dying);
+            auto journal = jet::Journal::openExisting(other, kJournalPath);
+            const Bytes database = *other.contents(kDatabasePath);
+            const bool whole = database == scenario.after;
+            if (journal.isOk() && journal->condition() == jet::JournalCondition::Hot &&
+                database != original_ && whole == c.whole) {
+                disk_.install(kDatabasePath, database);
+                disk_.install(kJournalPath, *other.contents(kJournalPath));
+                left = true;
+            }
         }
-    }
-    ASSERT_TRUE(left);
-    file_ = std::move(disk_.openFile(kDatabasePath, jet::OpenMode::ReadWrite)).value();
+        ASSERT_TRUE(left);
+        file_ = std::move(disk_.openFile(kDatabasePath, jet::OpenMode::ReadWrite)).value();
 
-    auto before = jet::Journal::readStamp(disk_, kJournalPath);
-    ASSERT_TRUE(before.isOk());
-    auto pager = makePager();
-    auto tx = pager->begin();
-    ASSERT_TRUE(tx.isOk()) << tx.status().message();
-    EXPECT_EQ(fileBytes(), original_);
-    EXPECT_EQ(tx->pageCount(), 4u);
-    // Caches filled while the crashed transaction ran are out of date.
-    EXPECT_NE(tx->stamp(), *before);
-    EXPECT_FALSE(tx->stamp().inTransaction);
+        auto before = jet::Journal::readStamp(disk_, kJournalPath);
+        ASSERT_TRUE(before.isOk());
+        auto pager = makePager();
+        auto tx = pager->begin();
+        ASSERT_TRUE(tx.isOk()) << tx.status().message();
+        EXPECT_EQ(fileBytes(), c.whole ? scenario.after : original_);
+        EXPECT_EQ(tx->pageCount(), c.whole ? 5u : 4u);
+        // Caches filled while the crashed transaction ran are out of date.
+        EXPECT_NE(tx->stamp(), *before);
+        EXPECT_FALSE(tx->stamp().inTransaction);
+    }
 }
 
 // The write lock of other processes: taken around every transaction and the
