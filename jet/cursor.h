@@ -42,14 +42,17 @@ class Cursor {
     virtual Status moveNext() = 0;
     virtual Status movePrevious() = 0;
     // Stands on the row at `row`, one this table listed (a row id kept from
-    // an earlier position or returned by an insert). A cursor opened before
-    // an insert does not see rows on pages added since; open a fresh one to
-    // stand on them. Corruption, the position kept, when no row is there.
+    // an earlier position or returned by an insert). The engine's cursor
+    // follows the pages its table gains; a cursor of another kind may not,
+    // and a fresh one always does. Corruption, the position kept, when no
+    // row is there.
     virtual Status moveTo(RowId row) = 0;
 
     // The current row's position; only meaningful while hasRow().
     virtual RowId rowId() const = 0;
-    // Values of the current row; NotFound names an unknown column.
+    // Values of the current row, as the file holds them now (a change made
+    // since the move, here or by another process, shows); NotFound names an
+    // unknown column.
     virtual Result<Value> value(std::string_view column) = 0;
     // All values of the current row, in the order of def().columns.
     virtual Result<std::vector<Value>> values() = 0;

@@ -86,8 +86,9 @@ class Database {
     // Changes to rows (OpenMode::ReadWrite). Each is one transaction: all of
     // it reaches the file, or none of it and the error says why. A column the
     // table lacks is NotFound; a value a column cannot hold InvalidArgument; a
-    // key already in a unique index Constraint. A cursor keeps the current row
-    // as it read it; its next move reads the file as it is now.
+    // key already in a unique index Constraint. An open cursor reads its
+    // current row anew after a change, and its next move reads the file as it
+    // is now.
     //
     // Columns left out of an insert are NULL (No for Yes/No) or, for an
     // AutoNumber, the table's next number. An AutoNumber given keeps its value.

@@ -485,7 +485,7 @@ TEST_P(SharedUse, JournalDeletedAndMadeAgainIsNoticed) {
 }
 
 // This database's own writes show in its open cursor: the row it stands on
-// is read again after an update, and a move after an insert sees the row.
+// is read again after an update, made alone or in a transaction.
 TEST_P(SharedUse, OwnWritesShowInAnOpenCursor) {
     auto db = jet::Database::open(database_.string(), writable());
     ASSERT_TRUE(db) << db.status().message();
