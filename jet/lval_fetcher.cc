@@ -3,33 +3,40 @@
 #include <memory>
 #include <string>
 
-#include "jet/data_page.h"
-
 namespace jet {
 
-LvalRowFetcher makeLvalRowFetcher(PageCache& cache, const Format& format) {
-    auto current = std::make_shared<PageRef>();
-    return [&cache, &format, current](RowRef ref) -> Result<std::span<const uint8_t>> {
-        // Built only on failure: the fetcher runs for every memo and OLE value.
-        const auto where = [ref] {
-            return "long value at page " + std::to_string(ref.page) + ", row " +
-                   std::to_string(ref.row);
-        };
-        auto page = cache.page(ref.page);
-        if (!page) return page.status().withContext(where());
-        auto dataPage = DataPage::open(format, *page);
-        if (!dataPage) return dataPage.status().withContext(where());
-        if (!dataPage->isLval()) {
-            return Status::corruption(where() + ": the page is not a long-value (LVAL) page");
-        }
-        auto slot = dataPage->row(ref.row);
-        if (!slot) return slot.status().withContext(where());
-        if (slot->kind != RowKind::Normal) {
-            return Status::corruption(where() + ": the row is deleted");
-        }
-        *current = *page;
-        return slot->bytes;
+Result<const DataPage*> LvalRowReader::lvalPage(uint32_t number) {
+    if (page_ && page_->number() == number && epoch_ == cache_->epoch()) return &*page_;
+    page_.reset();
+    JET_ASSIGN(PageRef page, cache_->page(number));
+    JET_ASSIGN(DataPage dataPage, DataPage::open(*format_, std::move(page)));
+    if (!dataPage.isLval()) {
+        return Status::corruption("the page is not a long-value (LVAL) page");
+    }
+    page_ = std::move(dataPage);
+    epoch_ = cache_->epoch();
+    return &*page_;
+}
+
+Result<std::span<const uint8_t>> LvalRowReader::row(RowRef ref) {
+    // Built only on failure: the reader runs for every memo and OLE value.
+    const auto where = [ref] {
+        return "long value at page " + std::to_string(ref.page) + ", row " +
+               std::to_string(ref.row);
     };
+    auto page = lvalPage(ref.page);
+    if (!page) return page.status().withContext(where());
+    auto slot = (*page)->row(ref.row);
+    if (!slot) return slot.status().withContext(where());
+    if (slot->kind != RowKind::Normal) {
+        return Status::corruption(where() + ": the row is deleted");
+    }
+    return slot->bytes;
+}
+
+LvalRowFetcher makeLvalRowFetcher(PageCache& cache, const Format& format) {
+    auto reader = std::make_shared<LvalRowReader>(cache, format);
+    return [reader](RowRef ref) { return reader->row(ref); };
 }
 
 }  // namespace jet

@@ -1,15 +1,36 @@
-// The engine's LvalRowFetcher: finds the rows of memo and OLE values on LVAL
-// pages through the page cache, checking each page and slot.
+// The engine's reader of LVAL rows: finds the rows of memo and OLE values on
+// LVAL pages through the page cache, checking each page and slot.
 #pragma once
 
+#include <optional>
+#include <span>
+
+#include "jet/data_page.h"
 #include "jet/format.h"
 #include "jet/long_value.h"
 #include "jet/page_cache.h"
 
 namespace jet {
 
-// The fetcher keeps the page of the row it returned last alive, so its span
-// stays valid until the next call. The cache must outlive the fetcher.
+// Keeps the page of the row it returned last, so its span stays valid until
+// the next call; consecutive values on one page (most of them) then cost no
+// cache lookup. The cache must outlive the reader.
+class LvalRowReader {
+  public:
+    LvalRowReader(PageCache& cache, const Format& format) : cache_(&cache), format_(&format) {}
+
+    Result<std::span<const uint8_t>> row(RowRef ref);
+
+  private:
+    Result<const DataPage*> lvalPage(uint32_t number);
+
+    PageCache* cache_;
+    const Format* format_;
+    std::optional<DataPage> page_;  // the last page, while the cache's epoch is epoch_
+    uint64_t epoch_ = 0;
+};
+
+// An LvalRowFetcher over an LvalRowReader of its own.
 LvalRowFetcher makeLvalRowFetcher(PageCache& cache, const Format& format);
 
 }  // namespace jet

@@ -36,11 +36,13 @@ Result<PageRef> PageCache::page(uint32_t number) {
 }
 
 void PageCache::invalidate() {
+    ++epoch_;
     index_.clear();
     recent_.clear();
 }
 
 void PageCache::invalidatePage(uint32_t number) {
+    ++epoch_;
     auto found = index_.find(number);
     if (found == index_.end()) return;
     recent_.erase(found->second);

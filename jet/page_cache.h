@@ -40,6 +40,9 @@ class PageCache {
     size_t cachedPages() const { return index_.size(); }
     // Pages read from the file so far (cache misses).
     uint64_t fileReads() const { return fileReads_; }
+    // Moves whenever a page is forgotten: a reader that keeps a page of its
+    // own between reads uses it only while the epoch stays the same.
+    uint64_t epoch() const { return epoch_; }
     File& file() { return *file_; }
     const std::string& fileName() const { return file_->name(); }
 
@@ -56,6 +59,7 @@ class PageCache {
     std::list<Entry> recent_;  // most recently used first
     std::unordered_map<uint32_t, std::list<Entry>::iterator> index_;
     uint64_t fileReads_ = 0;
+    uint64_t epoch_ = 0;
 };
 
 }  // namespace jet

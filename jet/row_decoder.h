@@ -8,6 +8,7 @@
 
 #include "jet/database_context.h"
 #include "jet/long_value.h"
+#include "jet/lval_fetcher.h"
 #include "jet/row_layout.h"
 #include "jet/schema.h"
 #include "jet/value.h"
@@ -21,13 +22,20 @@ class RowDecoder {
 
     // The row's fields, indexed like def.columns.
     Result<std::vector<RawField>> split(std::span<const uint8_t> row) const;
-    // One column's value from its field.
+    // As split, into `fields`, allocating nothing once it has grown to the row.
+    Status splitInto(std::span<const uint8_t> row, std::vector<RawField>& fields) const;
+    // One column's value from its field; errors name the column.
     Result<Value> decode(const Column& column, const RawField& field) const;
+    // As decode, into `out`, reusing the text or bytes storage it holds.
+    Status decodeInto(const Column& column, const RawField& field, Value& out) const;
 
   private:
+    Status readLongValueInto(const Column& column, const RawField& field, Value& out) const;
+
     DatabaseContext* context_;
     const TableDef* def_;
-    LvalRowFetcher fetchLval_;
+    // Keeps the LVAL page read last; reading it changes no value.
+    mutable LvalRowReader lvalRows_;
 };
 
 }  // namespace jet

@@ -1,6 +1,8 @@
 #include "jet/row_layout.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
 
 #include "jet/byte_order.h"
@@ -54,85 +56,104 @@ Status corrupt(const std::string& what) {
     return Status::corruption("damaged row: " + what);
 }
 
-// Offsets of var slots 0..k-1 plus the end of the variable data (entry k),
-// all checked to lie in order between the fixed area's start and the table.
-struct VarTable {
-    std::size_t slotCount = 0;
-    std::vector<std::size_t> offsets;
-};
+// The variable-column offset table of a row: offsets of var slots 0..k-1
+// plus the end of the variable data (entry k). Entries are read from the row
+// when asked for, after check() has found them in order between the fixed
+// area's start and the table, so a row costs no allocation.
+class VarTable {
+  public:
+    std::size_t slotCount() const { return slotCount_; }
 
-Status checkVarOffsets(const VarTable& table, std::size_t base, std::size_t tableStart) {
-    if (table.offsets.front() < base) {
-        return corrupt("variable data starts at byte " + std::to_string(table.offsets.front()) +
-                       ", inside the column count");
-    }
-    for (std::size_t j = 0; j + 1 < table.offsets.size(); ++j) {
-        if (table.offsets[j] > table.offsets[j + 1]) {
-            return corrupt("variable column " + std::to_string(j) + " ends before it starts");
+    std::size_t offset(std::size_t entry) const {
+        if (jet4_) return loadU16(row_, slot0Pos_ - 2 * entry);
+        std::size_t crossed = 0;
+        for (std::size_t i = 0; i < jumpCount_; ++i) {
+            if (jumps_[i] <= entry) ++crossed;
         }
+        return row_[slot0Pos_ - entry] + kJet3JumpSpan * crossed;
     }
-    if (table.offsets.back() > tableStart) {
-        return corrupt("variable data runs to byte " + std::to_string(table.offsets.back()) +
-                       ", into the offset table at byte " + std::to_string(tableStart));
-    }
-    return Status::ok();
-}
 
-// Jet 4: u16 eod, u16 offsets of slot k-1..0, u16 k, then the null mask.
-Result<VarTable> readJet4VarTable(std::span<const uint8_t> row, std::size_t maskStart) {
-    constexpr std::size_t kBase = 2;
-    if (maskStart < kBase + 2) return corrupt("no room for the variable-column count");
-    VarTable table;
-    table.slotCount = loadU16(row, maskStart - 2);
-    const std::size_t tableBytes = 2 * (table.slotCount + 1);
-    if (maskStart - 2 - kBase < tableBytes) {
-        return corrupt("its " + std::to_string(table.slotCount) +
-                       " variable-column offsets do not fit in " + std::to_string(row.size()) +
+    // Jet 4: u16 eod, u16 offsets of slot k-1..0, u16 k, then the null mask.
+    static Result<VarTable> readJet4(std::span<const uint8_t> row, std::size_t maskStart) {
+        constexpr std::size_t kBase = 2;
+        if (maskStart < kBase + 2) return corrupt("no room for the variable-column count");
+        VarTable table(row, true);
+        table.slotCount_ = loadU16(row, maskStart - 2);
+        const std::size_t tableBytes = 2 * (table.slotCount_ + 1);
+        if (maskStart - 2 - kBase < tableBytes) return table.tooMany();
+        table.slot0Pos_ = maskStart - 4;
+        JET_TRY(table.check(kBase, maskStart - 2 - tableBytes));
+        return table;
+    }
+
+    // Jet 3 keeps only the low byte of each offset. The jump table J_1..J_m
+    // (J_1 next to the slot count) names, for each 256-byte boundary, the
+    // first entry at or past it; m = (row length - 1) / 256. When the row is
+    // long only because of its own tail, the boundaries past the eod byte are
+    // not reached and their jump bytes are dummies (0xFF).
+    static Result<VarTable> readJet3(std::span<const uint8_t> row, std::size_t maskStart) {
+        constexpr std::size_t kBase = 1;
+        if (maskStart < kBase + 1) return corrupt("no room for the variable-column count");
+        VarTable table(row, false);
+        table.slotCount_ = row[maskStart - 1];
+        const std::size_t jumpCount = (row.size() - 1) / kJet3JumpSpan;
+        const std::size_t tailBytes = 1 + jumpCount + table.slotCount_ + 1;
+        if (maskStart - kBase < tailBytes) return table.tooMany();
+        table.slot0Pos_ = maskStart - 2 - jumpCount;
+        const std::size_t eodPos = table.slot0Pos_ - table.slotCount_;
+        table.jumpCount_ = std::min(jumpCount, eodPos / kJet3JumpSpan);
+        if (table.jumpCount_ > kMaxJumps) return corrupt("it is longer than a page");
+        for (std::size_t i = 0; i < table.jumpCount_; ++i) {
+            table.jumps_[i] = row[maskStart - 2 - i];
+            if (i > 0 && table.jumps_[i] < table.jumps_[i - 1]) {
+                return corrupt("its jump table is out of order");
+            }
+        }
+        JET_TRY(table.check(kBase, eodPos));
+        return table;
+    }
+
+  private:
+    // A row lies on one page; no page is longer than 16 jump spans.
+    static constexpr std::size_t kMaxJumps = 16;
+
+    VarTable(std::span<const uint8_t> row, bool jet4) : row_(row), jet4_(jet4) {}
+
+    Status tooMany() const {
+        return corrupt("its " + std::to_string(slotCount_) +
+                       " variable-column offsets do not fit in " + std::to_string(row_.size()) +
                        " bytes");
     }
-    const std::size_t eodPos = maskStart - 2 - tableBytes;
-    table.offsets.resize(table.slotCount + 1);
-    for (std::size_t j = 0; j <= table.slotCount; ++j) {
-        table.offsets[j] = loadU16(row, maskStart - 4 - 2 * j);
-    }
-    JET_TRY(checkVarOffsets(table, kBase, eodPos));
-    return table;
-}
 
-// Jet 3 keeps only the low byte of each offset. The jump table J_1..J_m
-// (J_1 next to the slot count) names, for each 256-byte boundary, the first
-// entry at or past it; m = (row length - 1) / 256. When the row is long only
-// because of its own tail, the boundaries past the eod byte are not reached
-// and their jump bytes are dummies (0xFF).
-Result<VarTable> readJet3VarTable(std::span<const uint8_t> row, std::size_t maskStart) {
-    constexpr std::size_t kBase = 1;
-    if (maskStart < kBase + 1) return corrupt("no room for the variable-column count");
-    VarTable table;
-    table.slotCount = row[maskStart - 1];
-    const std::size_t jumpCount = (row.size() - 1) / kJet3JumpSpan;
-    const std::size_t tailBytes = 1 + jumpCount + table.slotCount + 1;
-    if (maskStart - kBase < tailBytes) {
-        return corrupt("its " + std::to_string(table.slotCount) +
-                       " variable-column offsets do not fit in " + std::to_string(row.size()) +
-                       " bytes");
+    // Every entry lies in order between `base` and `tableStart`.
+    Status check(std::size_t base, std::size_t tableStart) const {
+        std::size_t previous = offset(0);
+        if (previous < base) {
+            return corrupt("variable data starts at byte " + std::to_string(previous) +
+                           ", inside the column count");
+        }
+        for (std::size_t j = 1; j <= slotCount_; ++j) {
+            const std::size_t next = offset(j);
+            if (previous > next) {
+                return corrupt("variable column " + std::to_string(j - 1) +
+                               " ends before it starts");
+            }
+            previous = next;
+        }
+        if (previous > tableStart) {
+            return corrupt("variable data runs to byte " + std::to_string(previous) +
+                           ", into the offset table at byte " + std::to_string(tableStart));
+        }
+        return Status::ok();
     }
-    const std::size_t slot0Pos = maskStart - 2 - jumpCount;
-    const std::size_t eodPos = slot0Pos - table.slotCount;
-    const std::size_t realJumps = std::min(jumpCount, eodPos / kJet3JumpSpan);
-    std::vector<std::size_t> jumps(realJumps);
-    for (std::size_t i = 0; i < realJumps; ++i) {
-        jumps[i] = row[maskStart - 2 - i];
-        if (i > 0 && jumps[i] < jumps[i - 1]) return corrupt("its jump table is out of order");
-    }
-    table.offsets.resize(table.slotCount + 1);
-    for (std::size_t entry = 0; entry <= table.slotCount; ++entry) {
-        const auto crossed = static_cast<std::size_t>(
-            std::count_if(jumps.begin(), jumps.end(), [&](std::size_t j) { return j <= entry; }));
-        table.offsets[entry] = row[slot0Pos - entry] + kJet3JumpSpan * crossed;
-    }
-    JET_TRY(checkVarOffsets(table, kBase, eodPos));
-    return table;
-}
+
+    std::span<const uint8_t> row_;
+    bool jet4_;
+    std::size_t slotCount_ = 0;
+    std::size_t slot0Pos_ = 0;  // where slot 0's offset lies
+    std::array<uint8_t, kMaxJumps> jumps_{};
+    std::size_t jumpCount_ = 0;
+};
 
 std::string columnLabel(const Column& column) {
     return "column \"" + column.name + "\"";
@@ -167,6 +188,14 @@ void appendJet3VarTable(std::vector<uint8_t>& row, const std::vector<std::size_t
 
 Result<std::vector<RawField>> splitRow(JetVersion version, const TableDef& def,
                                        std::span<const uint8_t> row) {
+    std::vector<RawField> fields;
+    JET_TRY(splitRowInto(version, def, row, fields));
+    return fields;
+}
+
+Status splitRowInto(JetVersion version, const TableDef& def, std::span<const uint8_t> row,
+                    std::vector<RawField>& fields) {
+    fields.assign(def.columns.size(), RawField{});
     const Geometry geometry = geometryOf(version);
     if (row.size() < geometry.base) return corrupt("it is shorter than its column count");
     const std::size_t columnCount =
@@ -179,17 +208,16 @@ Result<std::vector<RawField>> splitRow(JetVersion version, const TableDef& def,
     const std::size_t maskStart = row.size() - maskSize;
     const auto mask = row.subspan(maskStart);
 
-    VarTable vars;
+    std::optional<VarTable> vars;
     std::size_t fixedLimit = maskStart;
     if (hasVariableArea(def)) {
-        auto table = version == JetVersion::Jet3 ? readJet3VarTable(row, maskStart)
-                                                 : readJet4VarTable(row, maskStart);
+        auto table = version == JetVersion::Jet3 ? VarTable::readJet3(row, maskStart)
+                                                 : VarTable::readJet4(row, maskStart);
         if (!table) return table.status();
-        vars = std::move(table).value();
-        fixedLimit = vars.offsets.front();
+        vars = *table;
+        fixedLimit = vars->offset(0);
     }
 
-    std::vector<RawField> fields(def.columns.size());
     for (std::size_t i = 0; i < def.columns.size(); ++i) {
         const Column& column = def.columns[i];
         RawField& field = fields[i];
@@ -209,13 +237,13 @@ Result<std::vector<RawField>> splitRow(JetVersion version, const TableDef& def,
             }
             field.present = true;
             field.bytes = row.subspan(start, end - start);
-        } else if (column.varIndex < vars.slotCount) {
-            const std::size_t start = vars.offsets[column.varIndex];
+        } else if (vars && column.varIndex < vars->slotCount()) {
+            const std::size_t start = vars->offset(column.varIndex);
             field.present = true;
-            field.bytes = row.subspan(start, vars.offsets[column.varIndex + 1u] - start);
+            field.bytes = row.subspan(start, vars->offset(column.varIndex + 1u) - start);
         }
     }
-    return fields;
+    return Status::ok();
 }
 
 Result<std::vector<uint8_t>> buildRow(JetVersion version, const TableDef& def,

@@ -36,6 +36,10 @@ struct RawField {
 // count, var slot >= its slot count) come back NULL.
 Result<std::vector<RawField>> splitRow(JetVersion version, const TableDef& def,
                                        std::span<const uint8_t> row);
+// As splitRow, into `fields` (resized to the column count), so that a reader
+// of many rows allocates nothing per row.
+Status splitRowInto(JetVersion version, const TableDef& def, std::span<const uint8_t> row,
+                    std::vector<RawField>& fields);
 
 // Builds a row image from per-column raw fields (indexed like def.columns).
 // Deleted columns keep their fixed space and an empty variable slot. Fails when

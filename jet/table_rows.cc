@@ -33,14 +33,22 @@ Result<TableRows> TableRows::open(DatabaseContext& context, const TableDefinitio
     return TableRows(context, table.def.tdefPage, std::move(*map));
 }
 
-Result<std::optional<DataPage>> TableRows::tablePage(uint32_t number) {
-    JET_ASSIGN(PageRef page, context_->pages.page(number));
+Result<const DataPage*> TableRows::tablePage(uint32_t number) {
+    PageCache& pages = context_->pages;
+    if (lastPage_ && lastPage_->number() == number && lastEpoch_ == pages.epoch()) {
+        return &*lastPage_;
+    }
+    lastPage_.reset();
+    JET_ASSIGN(PageRef page, pages.page(number));
     if (page->type() != static_cast<uint8_t>(PageType::Data) ||
+        page->size() < kDataOwnerOffset + 4 ||
         loadU32(page->bytes(), kDataOwnerOffset) != tdefPage_) {
-        return std::optional<DataPage>();
+        return static_cast<const DataPage*>(nullptr);
     }
     JET_ASSIGN(DataPage dataPage, DataPage::open(*context_->format, std::move(page)));
-    return std::optional<DataPage>(std::move(dataPage));
+    lastPage_ = std::move(dataPage);
+    lastEpoch_ = pages.epoch();
+    return &*lastPage_;
 }
 
 Result<std::optional<RowId>> TableRows::firstOnOrAfter(uint32_t page, uint32_t slot) {

@@ -41,15 +41,21 @@ class TableRows {
     TableRows(DatabaseContext& context, uint32_t tdefPage, UsageMap map)
         : context_(&context), tdefPage_(tdefPage), map_(std::move(map)) {}
 
-    // The table's data page `number`, or nullopt for a page the map lists that
-    // is not (or no longer) one of the table's data pages.
-    Result<std::optional<DataPage>> tablePage(uint32_t number);
+    // The table's data page `number`, or null for a page the map lists that
+    // is not (or no longer) one of the table's data pages. The page stays
+    // valid until the next call.
+    Result<const DataPage*> tablePage(uint32_t number);
     Result<std::optional<RowId>> firstOnOrAfter(uint32_t page, uint32_t slot);
     Result<std::optional<RowId>> lastOnOrBefore(uint32_t page, int64_t slot);
 
     DatabaseContext* context_;
     uint32_t tdefPage_;
     UsageMap map_;
+    // The data page used last: the rows of one page are read one after the
+    // other, so most reads find their page here, while the cache's epoch is
+    // lastEpoch_ (no page has been forgotten since).
+    std::optional<DataPage> lastPage_;
+    uint64_t lastEpoch_ = 0;
 };
 
 }  // namespace jet

@@ -209,7 +209,24 @@ Result<std::vector<uint8_t>> encodeWithToggles(const std::u16string& units) {
 
 std::string decodeCodePage(std::span<const uint8_t> bytes, uint16_t codePage) {
     std::string out;
-    out.reserve(bytes.size());
+    appendCodePageText(out, bytes, codePage);
+    return out;
+}
+
+std::string decodeJet4Text(std::span<const uint8_t> bytes) {
+    std::string out;
+    appendJet4Text(out, bytes);
+    return out;
+}
+
+void appendCodePageText(std::string& out, std::span<const uint8_t> bytes, uint16_t codePage) {
+    const std::size_t plain = ascii::plainRunLength(bytes);
+    if (plain == bytes.size()) {
+        // Most stored text is plain ASCII: one copy.
+        out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return;
+    }
+    out.reserve(out.size() + bytes.size() + bytes.size() / 2);
     const bool western = isWindowsWestern(codePage);
     Utf8Sink sink(out);
     std::size_t i = 0;
@@ -225,19 +242,25 @@ std::string decodeCodePage(std::span<const uint8_t> bytes, uint16_t codePage) {
         sink.codePoint(western ? cp1252::toUnicode(byte) : char32_t{byte});
     }
     sink.flush();
-    return out;
 }
 
-std::string decodeJet4Text(std::span<const uint8_t> bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    Utf16Decoder decoder(out);
+void appendJet4Text(std::string& out, std::span<const uint8_t> bytes) {
     const bool compressedForm = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+    if (compressedForm) {
+        const auto rest = bytes.subspan(2);
+        if (ascii::plainRunLength(rest) == rest.size()) {
+            // Compressed plain ASCII, the common case: one copy.
+            out.append(reinterpret_cast<const char*>(rest.data()), rest.size());
+            return;
+        }
+    }
+    out.reserve(out.size() + bytes.size());
+    Utf16Decoder decoder(out);
     if (!compressedForm) {
         for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) decoder.unit(unitAt(bytes, i));
         if (bytes.size() % 2 != 0) decoder.replacement();
         decoder.finish();
-        return out;
+        return;
     }
     // A zero byte toggles between one byte per character and two.
     bool compressed = true;
@@ -265,7 +288,6 @@ std::string decodeJet4Text(std::span<const uint8_t> bytes) {
         }
     }
     decoder.finish();
-    return out;
 }
 
 Result<std::vector<uint8_t>> encodeCodePage(std::string_view utf8, uint16_t codePage) {

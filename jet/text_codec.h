@@ -25,6 +25,11 @@ std::string decodeCodePage(std::span<const uint8_t> bytes, uint16_t codePage);
 // and an odd trailing byte become U+FFFD; decoding never fails.
 std::string decodeJet4Text(std::span<const uint8_t> bytes);
 
+// As decodeCodePage and decodeJet4Text, appending to `out` (whose storage a
+// reader of many rows keeps from one value to the next).
+void appendCodePageText(std::string& out, std::span<const uint8_t> bytes, uint16_t codePage);
+void appendJet4Text(std::string& out, std::span<const uint8_t> bytes);
+
 // UTF-8 to the code page. Fails (InvalidArgument, naming the character) when a
 // character has no byte in the code page; never substitutes '?'.
 Result<std::vector<uint8_t>> encodeCodePage(std::string_view utf8, uint16_t codePage);

@@ -106,12 +106,6 @@ std::vector<uint8_t> encodeNumeric(bool negative, Uint128 magnitude) {
     return out;
 }
 
-Value decodeText(JetVersion version, const Column& column, std::span<const uint8_t> bytes,
-                 uint16_t codePage) {
-    if (version == JetVersion::Jet4) return decodeJet4Text(bytes);
-    return decodeCodePage(bytes, codePage != 0 ? codePage : column.codePage);
-}
-
 // --- What a caller's value is, for the encoders ----------------------------
 
 const char* kindOf(const Value& value) {
@@ -428,56 +422,117 @@ Result<std::vector<uint8_t>> encodeBinary(const Column& column, const Value& val
     return bytes;
 }
 
+// The text (or bytes) alternative of `out`, emptied, its storage kept.
+template <typename Container>
+Container& emptied(Value& out) {
+    if (auto* held = std::get_if<Container>(&out)) {
+        held->clear();
+        return *held;
+    }
+    return out.emplace<Container>();
+}
+
+void appendText(JetVersion version, const Column& column, std::span<const uint8_t> bytes,
+                uint16_t codePage, Value& out) {
+    std::string& text = emptied<std::string>(out);
+    if (version == JetVersion::Jet4) {
+        appendJet4Text(text, bytes);
+    } else {
+        appendCodePageText(text, bytes, codePage != 0 ? codePage : column.codePage);
+    }
+}
+
+void assignBytes(std::span<const uint8_t> bytes, Value& out) {
+    emptied<Bytes>(out).assign(bytes.begin(), bytes.end());
+}
+
 }  // namespace
 
 Result<Value> decodeField(JetVersion version, const Column& column, const RawField& field,
                           uint16_t codePage) {
-    if (column.type == ColumnType::Boolean) return Value{field.present};
-    if (!field.present) return Value{Null{}};
+    Value value;
+    JET_TRY(decodeFieldInto(version, column, field, codePage, value));
+    return value;
+}
+
+Status decodeFieldInto(JetVersion version, const Column& column, const RawField& field,
+                       uint16_t codePage, Value& out) {
+    if (column.type == ColumnType::Boolean) {
+        out = field.present;
+        return Status::ok();
+    }
+    if (!field.present) {
+        out = Null{};
+        return Status::ok();
+    }
     if (column.isLongValue()) {
+        out = Null{};
         return Status::invalidArgument("a memo or OLE field is read with readLongValue");
     }
     const auto bytes = field.bytes;
     const std::size_t expected = storedSize(column.type);
     if (expected != 0 && bytes.size() != expected) {
+        out = Null{};
         return Status::corruption(typeWithArticle(column.type) + " value takes " +
                                   std::to_string(expected) + " bytes, the row holds " +
                                   std::to_string(bytes.size()));
     }
     switch (column.type) {
         case ColumnType::Byte:
-            return Value{bytes[0]};
+            out = bytes[0];
+            break;
         case ColumnType::Integer:
-            return Value{loadLittleEndian<int16_t>(bytes)};
+            out = loadLittleEndian<int16_t>(bytes);
+            break;
         case ColumnType::Long:
-            return Value{loadLittleEndian<int32_t>(bytes)};
+            out = loadLittleEndian<int32_t>(bytes);
+            break;
         case ColumnType::Currency:
-            return Value{Currency{loadLittleEndian<int64_t>(bytes)}};
+            out = Currency{loadLittleEndian<int64_t>(bytes)};
+            break;
         case ColumnType::Single:
-            return Value{loadLittleEndian<float>(bytes)};
+            out = loadLittleEndian<float>(bytes);
+            break;
         case ColumnType::Double:
-            return Value{loadLittleEndian<double>(bytes)};
+            out = loadLittleEndian<double>(bytes);
+            break;
         case ColumnType::DateTime:
-            return Value{DateTime{loadLittleEndian<double>(bytes)}};
+            out = DateTime{loadLittleEndian<double>(bytes)};
+            break;
         case ColumnType::Guid: {
             Guid guid;
             std::copy(bytes.begin(), bytes.end(), guid.bytes.begin());
-            return Value{guid};
+            out = guid;
+            break;
         }
         case ColumnType::Numeric:
-            return Value{decodeNumeric(column, bytes)};
+            out = decodeNumeric(column, bytes);
+            break;
         case ColumnType::Text:
-            return decodeText(version, column, bytes, codePage);
+            appendText(version, column, bytes, codePage, out);
+            break;
         default:
             // Binary, and types this engine does not interpret: the bytes as stored.
-            return Value{Bytes(bytes.begin(), bytes.end())};
+            assignBytes(bytes, out);
+            break;
     }
+    return Status::ok();
 }
 
 Value decodeLongValue(JetVersion version, const Column& column, std::span<const uint8_t> data,
                       uint16_t codePage) {
-    if (column.type == ColumnType::Memo) return decodeText(version, column, data, codePage);
-    return Value{Bytes(data.begin(), data.end())};
+    Value value;
+    decodeLongValueInto(version, column, data, codePage, value);
+    return value;
+}
+
+void decodeLongValueInto(JetVersion version, const Column& column, std::span<const uint8_t> data,
+                         uint16_t codePage, Value& out) {
+    if (column.type == ColumnType::Memo) {
+        appendText(version, column, data, codePage, out);
+    } else {
+        assignBytes(data, out);
+    }
 }
 
 bool nullMaskBit(const Column& column, const Value& value) {

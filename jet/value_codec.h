@@ -22,6 +22,14 @@ Result<Value> decodeField(JetVersion version, const Column& column, const RawFie
 Value decodeLongValue(JetVersion version, const Column& column, std::span<const uint8_t> data,
                       uint16_t codePage);
 
+// As decodeField and decodeLongValue, into `out`: a text or binary value
+// reuses the storage that `out` already holds, so that reading row after row
+// into the same values allocates nothing for them. On failure `out` is Null.
+Status decodeFieldInto(JetVersion version, const Column& column, const RawField& field,
+                       uint16_t codePage, Value& out);
+void decodeLongValueInto(JetVersion version, const Column& column, std::span<const uint8_t> data,
+                         uint16_t codePage, Value& out);
+
 // Encodes a value for a column. InvalidArgument names the column and why:
 // too long for its size, not a number for a number column, a character the
 // code page cannot hold, out of the type's range.

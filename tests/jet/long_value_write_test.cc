@@ -43,6 +43,10 @@ TEST_P(LongValueWrite, MemosOfEverySizeWrittenReplacedAndDeleted) {
 
     const std::vector<size_t> sizes = {10,        3 * 1024, 20 * 1024, 1024 * 1024,
                                        20 * 1024, 10,       3 * 1024};
+    // Open from before every change: its next move must read the file as it
+    // is now, not pages it kept from an earlier read.
+    auto kept = db->openTable(table);
+    ASSERT_TRUE(kept);
     char seed = 'a';
     for (size_t size : sizes) {
         SCOPED_TRACE(size);
@@ -54,6 +58,10 @@ TEST_P(LongValueWrite, MemosOfEverySizeWrittenReplacedAndDeleted) {
         auto value = (*cursor)->value(memo->name);
         ASSERT_TRUE(value) << value.status().message();
         EXPECT_TRUE(*value == Value(text)) << "memo read back";
+        ASSERT_TRUE((*kept)->moveFirst());
+        auto seen = (*kept)->value(memo->name);
+        ASSERT_TRUE(seen) << seen.status().message();
+        EXPECT_TRUE(*seen == Value(text)) << "memo read back by a cursor open from before";
         if (size == sizes[3]) largest = writetest::fileBytes(path).size();
     }
     // A new row with a chained memo, then gone again.

@@ -209,10 +209,15 @@ TEST(RowLayout, EveryFixtureRowSplitsAndRebuildsAsAccessWroteIt) {
             const TableDef def = file.tableDef(tdef);
             SCOPED_TRACE("table at page " + std::to_string(tdef));
             const bool hasGaps = def.columns.size() != def.maxColumns;
+            // Split into again and again, as a cursor does: nothing of the
+            // row before may stay in it.
+            std::vector<jet::RawField> reused;
             for (const auto& row : file.rows(tdef)) {
                 ++rowsSeen;
                 auto fields = jet::splitRow(file.version(), def, row.bytes);
                 ASSERT_TRUE(fields.isOk()) << fields.status().message();
+                ASSERT_TRUE(jet::splitRowInto(file.version(), def, row.bytes, reused).isOk());
+                EXPECT_EQ(snapshot(reused), snapshot(*fields));
                 auto rebuilt = jet::buildRow(file.version(), def, *fields);
                 ASSERT_TRUE(rebuilt.isOk()) << rebuilt.status().message();
                 auto again = jet::splitRow(file.version(), def, *rebuilt);

@@ -175,6 +175,15 @@ TEST(ValueCodec, DecodesEveryType) {
     for (const DecodeCase& c : cases) {
         const Value value = decode(c.version, c.column, c.bytes);
         EXPECT_EQ(value, c.expected) << c.what << ": " << describe(value);
+        // Decoded over what the value held before (a reader reuses its
+        // values row after row): nothing of that may remain.
+        for (Value reused : {Value{std::string(40, 'x')}, Value{Bytes(40, 7)}, Value{int32_t{5}}}) {
+            const std::string before = describe(reused);
+            ASSERT_TRUE(jet::decodeFieldInto(c.version, c.column, jet::RawField{true, c.bytes},
+                                             1252, reused)
+                            .isOk());
+            EXPECT_EQ(reused, c.expected) << c.what << ", decoded over " << before;
+        }
     }
 }
 
@@ -217,6 +226,11 @@ TEST(ValueCodec, LongValuesDecodeFromTheirAssembledData) {
     const Bytes ole = {0, 1};
     EXPECT_EQ(jet::decodeLongValue(JetVersion::Jet4, column(ColumnType::Ole, 0, 0x02), ole, 1252),
               Value{ole});
+    Value reused{std::string(40, 'x')};
+    jet::decodeLongValueInto(JetVersion::Jet4, memo(), compressed, 1252, reused);
+    EXPECT_EQ(reused, Value{std::string("some")});
+    jet::decodeLongValueInto(JetVersion::Jet4, column(ColumnType::Ole, 0, 0x02), ole, 1252, reused);
+    EXPECT_EQ(reused, Value{ole});
     auto direct = jet::decodeField(JetVersion::Jet4, memo(), jet::RawField{true, compressed}, 1252);
     ASSERT_FALSE(direct.isOk());
     EXPECT_EQ(direct.status().code(), jet::Status::Code::InvalidArgument);
