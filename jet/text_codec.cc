@@ -205,6 +205,18 @@ Result<std::vector<uint8_t>> encodeWithToggles(const std::u16string& units) {
     return out;
 }
 
+// Plain UTF-16 of ASCII characters only (short texts are stored so): one
+// byte a character, without the general decoder. False, writing nothing,
+// for any other text.
+bool appendAsciiUnits(std::string& out, std::span<const uint8_t> bytes) {
+    if (bytes.size() % 2 != 0) return false;
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        if (bytes[i + 1] != 0 || bytes[i] >= 0x80) return false;
+    }
+    for (std::size_t i = 0; i < bytes.size(); i += 2) out += static_cast<char>(bytes[i]);
+    return true;
+}
+
 }  // namespace
 
 std::string decodeCodePage(std::span<const uint8_t> bytes, uint16_t codePage) {
@@ -246,6 +258,7 @@ void appendCodePageText(std::string& out, std::span<const uint8_t> bytes, uint16
 
 void appendJet4Text(std::string& out, std::span<const uint8_t> bytes) {
     const bool compressedForm = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+    if (!compressedForm && appendAsciiUnits(out, bytes)) return;
     if (compressedForm) {
         const auto rest = bytes.subspan(2);
         if (ascii::plainRunLength(rest) == rest.size()) {
