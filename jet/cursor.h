@@ -56,6 +56,15 @@ class Cursor {
     virtual Result<Value> value(std::string_view column) = 0;
     // All values of the current row, in the order of def().columns.
     virtual Result<std::vector<Value>> values() = 0;
+    // As values(), into `into`, reusing the text and binary storage of the
+    // values it holds: a reader of many rows allocates almost nothing per
+    // row. What `into` holds after a failure is unspecified.
+    virtual Status readValues(std::vector<Value>& into) {
+        auto read = values();
+        if (!read) return read.status();
+        into = std::move(*read);
+        return Status::ok();
+    }
 };
 
 }  // namespace jet

@@ -31,10 +31,19 @@ Result<Value> RowDecoder::decode(const Column& column, const RawField& field) co
 }
 
 Status RowDecoder::decodeInto(const Column& column, const RawField& field, Value& out) const {
-    // One Status, returned as it is: the call runs for every field of every row.
-    Status status = column.isLongValue() ? readLongValueInto(column, field, out)
-                                         : decodeFieldInto(context_->format->version, column, field,
-                                                           context_->header.codePage, out);
+    // One Status, returned as it is: the call runs for every field of every
+    // row. Yes/No and absent values, most fields of a card, are set here.
+    Status status;
+    if (column.type == ColumnType::Boolean) {
+        out = field.present;
+    } else if (!field.present) {
+        out = Null{};
+    } else if (column.isLongValue()) {
+        status = readLongValueInto(column, field, out);
+    } else {
+        status = decodeFieldInto(context_->format->version, column, field,
+                                 context_->header.codePage, out);
+    }
     if (!status) status = status.withContext("column \"" + column.name + "\"");
     return status;
 }

@@ -39,10 +39,14 @@ Status TableCursor::followChanges() {
 void TableCursor::readLanded(Landing& landing) {
     auto image = rows_.read(*landing.row);
     if (!image) return;
-    auto fields = decoder_.split(image->bytes);
-    if (!fields) return;
+    // Split into the storage of the row before last: a scan allocates no
+    // fields per row.
+    landing.fields = std::move(spareFields_);
+    if (!decoder_.splitInto(image->bytes, landing.fields)) {
+        landing.fields.clear();
+        return;
+    }
     landing.image = std::move(*image);
-    landing.fields = std::move(*fields);
 }
 
 template <typename Search>
@@ -65,6 +69,7 @@ bool TableCursor::eof() const {
 }
 
 void TableCursor::land(Landing landing, Position otherwise) {
+    spareFields_ = std::move(fields_);
     image_ = std::move(landing.image);
     fields_ = std::move(landing.fields);
     if (landing.row) {
@@ -195,15 +200,34 @@ Result<std::vector<Value>> TableCursor::values() {
     });
 }
 
+Status TableCursor::readValues(std::vector<Value>& into) {
+    return context_->readConsistently([&]() -> Status {
+        JET_TRY(followChanges());
+        return decodeAllInto(into);
+    });
+}
+
 Result<std::vector<Value>> TableCursor::decodeAll() {
-    JET_TRY(loadFields());
     std::vector<Value> result;
-    result.reserve(table_.def.columns.size());
-    for (size_t i = 0; i < table_.def.columns.size(); ++i) {
-        JET_ASSIGN(Value value, decodeAt(i));
-        result.push_back(std::move(value));
-    }
+    JET_TRY(decodeAllInto(result));
     return result;
+}
+
+Status TableCursor::decodeAllInto(std::vector<Value>& into) {
+    JET_TRY(loadFields());
+    if (fields_.size() != table_.def.columns.size()) {
+        return explain(Status::corruption("the row layout lost a column"));
+    }
+    // Each value decoded where it stays, without a Result per field.
+    into.resize(fields_.size());
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        Status decoded = decoder_.decodeInto(table_.def.columns[i], fields_[i], into[i]);
+        if (!decoded) {
+            return explain(decoded.withContext("page " + std::to_string(current_.page) + ", row " +
+                                               std::to_string(current_.slot)));
+        }
+    }
+    return Status::ok();
 }
 
 }  // namespace jet

@@ -50,6 +50,7 @@ class TableCursor final : public Cursor {
     RowId rowId() const override { return current_; }
     Result<Value> value(std::string_view column) override;
     Result<std::vector<Value>> values() override;
+    Status readValues(std::vector<Value>& into) override;
 
     const TableDefinition& definition() const { return table_; }
 
@@ -80,6 +81,7 @@ class TableCursor final : public Cursor {
     Status loadFields();
     Status explain(const Status& status) const;
     Result<std::vector<Value>> decodeAll();
+    Status decodeAllInto(std::vector<Value>& into);
     // Decodes column `index` of the current row.
     Result<Value> decodeAt(size_t index);
 
@@ -91,8 +93,9 @@ class TableCursor final : public Cursor {
     RowId current_;
     std::optional<RowImage> image_;
     std::vector<RawField> fields_;
-    uint64_t generation_ = 0;  // of the context when rows_ was loaded
-    uint64_t ownWrites_ = 0;   // likewise
+    std::vector<RawField> spareFields_;  // the row before's, kept for its storage
+    uint64_t generation_ = 0;            // of the context when rows_ was loaded
+    uint64_t ownWrites_ = 0;             // likewise
 };
 
 }  // namespace jet

@@ -175,6 +175,8 @@ TEST(Cursor, NoValuesWithoutACurrentRow) {
     ASSERT_FALSE(value);
     EXPECT_NE(value.status().message().find("no current row"), std::string::npos);
     EXPECT_FALSE((*cursor)->values());
+    std::vector<jet::Value> into;
+    EXPECT_FALSE((*cursor)->readValues(into));
 
     auto empty = (*db)->openTable("Table2");
     ASSERT_TRUE(empty);
@@ -231,6 +233,32 @@ TEST(Cursor, ATinyCacheReadsTheSameRows) {
         }
         EXPECT_EQ(scans[0].size(), 512u);
         EXPECT_EQ(scans[0], scans[1]);
+    }
+}
+
+// Values read row after row into one vector, as an export does, are the
+// values() of each row: nothing of the row before stays behind.
+TEST(Cursor, ValuesReadIntoOneVectorAreEachRowsValues) {
+    for (const char* fixture : {"test2V1997.mdb", "test2V2000.mdb", "compIndexTestV1997.mdb"}) {
+        SCOPED_TRACE(fixture);
+        auto db = jet::Database::open(testsupport::fixturePath(fixture).string());
+        ASSERT_TRUE(db) << db.status().message();
+        auto names = (*db)->tableNames();
+        ASSERT_TRUE(names) << names.status().message();
+        for (const std::string& table : *names) {
+            SCOPED_TRACE(table);
+            auto cursor = (*db)->openTable(table);
+            ASSERT_TRUE(cursor) << cursor.status().message();
+            std::vector<jet::Value> reused;
+            while ((*cursor)->hasRow()) {
+                auto values = (*cursor)->values();
+                ASSERT_TRUE(values) << values.status().message();
+                auto read = (*cursor)->readValues(reused);
+                ASSERT_TRUE(read) << read.message();
+                ASSERT_EQ(reused, *values);
+                ASSERT_TRUE((*cursor)->moveNext());
+            }
+        }
     }
 }
 

@@ -47,19 +47,20 @@ int runExport(const Invocation& invocation) {
     const std::vector<std::string> prefixes = keyPrefixes(def);
     LineOutput out;
     uint64_t rowNumber = 0;
+    // One set of values for every row: their storage is reused row after row.
+    std::vector<jet::Value> values;
     while ((*cursor)->hasRow()) {
         ++rowNumber;
-        auto values = (*cursor)->values();
-        if (!values) {
+        if (auto status = (*cursor)->readValues(values); !status) {
             (void)out.flush();  // the rows read so far are good: let them out first
             const std::string row = "row " + std::to_string(rowNumber) + ": ";
-            return reportFileError({path, def.name}, row + values.status().message());
+            return reportFileError({path, def.name}, row + status.message());
         }
         std::string& line = out.buffer();
         if (def.columns.empty()) line += '{';
-        for (size_t i = 0; i < def.columns.size() && i < values->size(); ++i) {
+        for (size_t i = 0; i < def.columns.size() && i < values.size(); ++i) {
             line += prefixes[i];
-            const JsonFit fit = appendJsonValue(line, (*values)[i]);
+            const JsonFit fit = appendJsonValue(line, values[i]);
             if (fit != JsonFit::Exact) {
                 reportWarning({path, def.name, def.columns[i].name}, fitWarning(fit, rowNumber));
             }
