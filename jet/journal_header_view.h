@@ -39,8 +39,8 @@ class JournalHeaderView {
     // may, dropping a mapping of a file that the path no longer names.
     Result<Found> look(JournalSector& out);
 
-    // Bytes of the header that any change of state touches (magic to
-    // checksum); what lies beyond is zero in a sound header.
+    // Bytes of the header that every change of state touches (the sequence
+    // and the state lie in them); the fields beyond change only with these.
     static constexpr size_t kStampBytes = 64;
     // Without a system call: true when the mapped header's leading bytes
     // differ from `known`. Only valid while mapped().
