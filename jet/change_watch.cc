@@ -1,6 +1,7 @@
 #include "jet/change_watch.h"
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,17 @@
 #include "jet/lock_file.h"
 
 namespace jet {
+namespace {
+
+// Read in a few nanoseconds, a few milliseconds fine: enough for timing the
+// full looks, and cheaper than the precise clock on every read.
+int64_t coarseNowNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+}  // namespace
 
 ChangeWatch::ChangeWatch(std::string databasePath, std::chrono::milliseconds busyWait)
     : databasePath_(std::move(databasePath)),
@@ -18,7 +30,16 @@ ChangeWatch::ChangeWatch(std::string databasePath, std::chrono::milliseconds bus
 
 Result<ChangeWatch::Look> ChangeWatch::lookNow() {
     Look look;
+    bool folderTells = false;
+    if (!journal_.mapped()) {
+        if (!folderOpened_) {
+            folder_ = FolderWatch::open(folderOf(databasePath_));
+            folderOpened_ = true;
+        }
+        if (folder_) folderTells = folder_->note();
+    }
     JET_ASSIGN(look.journal, journal_.look(look.sector));
+    folderTellsJournal_ = folderTells && look.journal == JournalHeaderView::Found::Missing;
     switch (look.journal) {
         case JournalHeaderView::Found::Missing:
             break;
@@ -46,7 +67,8 @@ Status ChangeWatch::busyError() const {
 }
 
 void ChangeWatch::lookedFully() {
-    nextFullLook_ = std::chrono::steady_clock::now() + kFullLookEvery;
+    nextFullLookNs_ = coarseNowNs() +
+                      std::chrono::duration_cast<std::chrono::nanoseconds>(kFullLookEvery).count();
 }
 
 Status ChangeWatch::beforeRead(PageCache& pages) {
@@ -78,15 +100,24 @@ Status ChangeWatch::beforeRead(PageCache& pages) {
 Result<bool> ChangeWatch::changedSinceLook() {
     if (!looked_) return true;
     if (known_.stamp.inTransaction) return changedSinceDeadWriter();
-    if (std::chrono::steady_clock::now() < nextFullLook_) {
+    if (coarseNowNs() < nextFullLookNs_) {
         if (journal_.mapped()) return journal_.mappedDiffers(known_.sector);
-        if (known_.journal == JournalHeaderView::Found::Missing) {
-            // Every writer makes the journal before it touches the database.
-            if (::access(journal_.path().c_str(), F_OK) == 0) return true;
-            return errno != ENOENT;
+        if (known_.journal == JournalHeaderView::Found::Missing && !journalMayHaveAppeared()) {
+            return false;
         }
     }
     return changedSinceFullLook();
+}
+
+bool ChangeWatch::journalMayHaveAppeared() {
+    // Every writer makes the journal before it touches the database.
+    if (folderTellsJournal_) return folder_->changedSinceNote();
+    // The folder noted first, as a look does: once the note tells, the
+    // journal's path is looked up no more.
+    bool folderTells = folder_ && folder_->note();
+    if (::access(journal_.path().c_str(), F_OK) == 0 || errno != ENOENT) return true;
+    folderTellsJournal_ = folderTells;
+    return false;
 }
 
 Result<bool> ChangeWatch::changedSinceFullLook() {

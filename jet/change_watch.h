@@ -10,16 +10,20 @@
 // its last, and a new journal file gets a new random id. On a local file
 // system the header is mapped (journal_header_view.h), so the look after a
 // read is a comparison in memory. Where there is no journal yet, the look
-// asks whether one has appeared. Now and then, and whenever a proper look is
-// taken, the database file's identity, size and modification time are
-// compared as well: they catch what bypasses the journal (the file copied
-// over, the journal deleted by hand).
+// asks whether one has appeared: on a local file system by one fstat of the
+// folder (folder_watch.h), otherwise by looking the journal's path up. Now
+// and then, and whenever a proper look is taken, the database file's
+// identity, size and modification time are compared as well: they catch what
+// bypasses the journal (the file copied over, the journal deleted by hand,
+// the folder swapped for another).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "jet/folder_watch.h"
 #include "jet/journal.h"
 #include "jet/journal_header_view.h"
 #include "jet/page_cache.h"
@@ -78,6 +82,8 @@ class ChangeWatch {
     };
 
     Result<Look> lookNow();
+    // Whether a journal may have appeared since the last look found none.
+    bool journalMayHaveAppeared();
     // changedSinceLook() while the last look found a transaction whose writer
     // had gone: a writer that comes may be putting pages back right now.
     Result<bool> changedSinceDeadWriter();
@@ -89,7 +95,12 @@ class ChangeWatch {
     std::chrono::milliseconds busyWait_;
     Look known_;
     bool looked_ = false;
-    std::chrono::steady_clock::time_point nextFullLook_{};
+    int64_t nextFullLookNs_ = 0;  // on the coarse monotonic clock
+    std::unique_ptr<FolderWatch> folder_;
+    bool folderOpened_ = false;
+    // The folder's note tells of a journal made since the journal was last
+    // found missing.
+    bool folderTellsJournal_ = false;
     uint64_t generation_ = 0;
 };
 

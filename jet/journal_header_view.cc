@@ -3,37 +3,16 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 
+#include "jet/local_file_system.h"
+
 namespace jet {
 namespace {
-
-// File systems whose mappings share the page cache that every writer on this
-// computer writes through. Network and FUSE file systems are left out (their
-// mappings may lag other computers' writes), and so is overlayfs (a write
-// may copy the file up to another layer, leaving a mapping on the old one).
-bool sharesPageCache(int fd) {
-    struct statfs info {};
-    if (::fstatfs(fd, &info) != 0) return false;
-    switch (static_cast<uint64_t>(info.f_type)) {
-        case 0xEF53:      // ext2, ext3, ext4
-        case 0x58465342:  // xfs
-        case 0x9123683E:  // btrfs
-        case 0x01021994:  // tmpfs
-        case 0x858458F6:  // ramfs
-        case 0xF2F52010:  // f2fs
-        case 0x2FC12FC1:  // zfs
-        case 0xCA451A4E:  // bcachefs
-            return true;
-        default:
-            return false;
-    }
-}
 
 Status cannot(const std::string& path, const char* doing) {
     return Status::ioError(path + ": cannot " + doing +
@@ -110,7 +89,7 @@ Result<JournalHeaderView::Found> JournalHeaderView::look(JournalSector& out) {
 
     // A header that is not sound may be about to be emptied and started
     // again by the next writer; it is read afresh until then.
-    if (!decodeJournalHeader(out) || !sharesPageCache(fd)) return Found::Sector;
+    if (!decodeJournalHeader(out) || !onLocalFileSystem(fd)) return Found::Sector;
     void* map = ::mmap(nullptr, kJournalSectorSize, PROT_READ, MAP_SHARED, fd, 0);
     if (map == MAP_FAILED) return Found::Sector;  // read afresh each time instead
     map_ = static_cast<const uint8_t*>(map);

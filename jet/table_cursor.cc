@@ -30,7 +30,7 @@ Status TableCursor::followChanges() {
     }
     JET_ASSIGN(rows_, TableRows::open(*context_, table_));
     image_.reset();
-    fields_.clear();
+    split_ = false;
     generation_ = context_->generation();
     ownWrites_ = context_->ownWrites;
     return Status::ok();
@@ -38,15 +38,7 @@ Status TableCursor::followChanges() {
 
 void TableCursor::readLanded(Landing& landing) {
     auto image = rows_.read(*landing.row);
-    if (!image) return;
-    // Split into the storage of the row before last: a scan allocates no
-    // fields per row.
-    landing.fields = std::move(spareFields_);
-    if (!decoder_.splitInto(image->bytes, landing.fields)) {
-        landing.fields.clear();
-        return;
-    }
-    landing.image = std::move(*image);
+    if (image) landing.image = std::move(*image);
 }
 
 template <typename Search>
@@ -69,9 +61,8 @@ bool TableCursor::eof() const {
 }
 
 void TableCursor::land(Landing landing, Position otherwise) {
-    spareFields_ = std::move(fields_);
     image_ = std::move(landing.image);
-    fields_ = std::move(landing.fields);
+    split_ = false;
     if (landing.row) {
         position_ = Position::OnRow;
         current_ = *landing.row;
@@ -136,13 +127,8 @@ Status TableCursor::moveTo(RowId row) {
     auto landing = context_->readConsistently([&]() -> Result<Landing> {
         JET_TRY(followChanges());
         Landing found;
-        JET_ASSIGN(RowImage image, rows_.read(row));
+        JET_ASSIGN(found.image, rows_.read(row));
         found.row = row;
-        auto fields = decoder_.split(image.bytes);
-        if (fields) {
-            found.image = std::move(image);
-            found.fields = std::move(*fields);
-        }
         return found;
     });
     if (!landing) return explain(landing.status());
@@ -156,16 +142,19 @@ Status TableCursor::loadFields() {
             Status::notFound("no current row (the cursor is before the first or "
                              "after the last row)"));
     }
-    if (image_) return Status::ok();
-    auto image = rows_.read(current_);
-    if (!image) return explain(image.status());
-    auto fields = decoder_.split(image->bytes);
-    if (!fields) {
-        return explain(fields.status().withContext("page " + std::to_string(current_.page) +
-                                                   ", row " + std::to_string(current_.slot)));
+    if (split_) return Status::ok();
+    if (!image_) {
+        auto image = rows_.read(current_);
+        if (!image) return explain(image.status());
+        image_ = std::move(*image);
     }
-    image_ = std::move(*image);
-    fields_ = std::move(*fields);
+    // Into the fields of the row before: a scan allocates no fields per row.
+    Status split = decoder_.splitInto(image_->bytes, fields_);
+    if (!split) {
+        return explain(split.withContext("page " + std::to_string(current_.page) + ", row " +
+                                         std::to_string(current_.slot)));
+    }
+    split_ = true;
     return Status::ok();
 }
 

@@ -11,8 +11,9 @@
 //
 // Each move and each read of values sees the file as it is at that moment,
 // changes of other processes included (see DatabaseContext::readConsistently).
-// A move reads and splits the row it lands on; reads of its values decode
-// from that while the file stays unchanged, which a look in memory tells.
+// A move reads the row it lands on; the first read of its values splits it
+// into fields, and reads decode from those while the file stays unchanged,
+// which a look in memory tells.
 #pragma once
 
 #include <memory>
@@ -62,8 +63,7 @@ class TableCursor final : public Cursor {
     // Where a move lands, with the row read there.
     struct Landing {
         std::optional<RowId> row;
-        std::optional<RowImage> image;  // none when the row could not be read or split
-        std::vector<RawField> fields;
+        std::optional<RowImage> image;  // none when the row could not be read
     };
 
     // Goes to the landing's row, or to `otherwise` when there is none.
@@ -74,10 +74,11 @@ class TableCursor final : public Cursor {
     // Runs a move's search on the file as it is now and reads the row found.
     template <typename Search>
     Result<Landing> search(Search find);
-    // Reads and splits the row at `landing.row`. A row that cannot be read
-    // still takes the cursor there: reading its values reports why.
+    // Reads the row at `landing.row`. A row that cannot be read still takes
+    // the cursor there: reading its values reports why.
     void readLanded(Landing& landing);
-    // Reads and splits the current row when the move did not keep it.
+    // Splits the current row into fields_, reading it first when the move
+    // did not keep it.
     Status loadFields();
     Status explain(const Status& status) const;
     Result<std::vector<Value>> decodeAll();
@@ -92,10 +93,10 @@ class TableCursor final : public Cursor {
     Position position_ = Position::Empty;
     RowId current_;
     std::optional<RowImage> image_;
-    std::vector<RawField> fields_;
-    std::vector<RawField> spareFields_;  // the row before's, kept for its storage
-    uint64_t generation_ = 0;            // of the context when rows_ was loaded
-    uint64_t ownWrites_ = 0;             // likewise
+    std::vector<RawField> fields_;  // of image_ when split_; else storage kept for the next row
+    bool split_ = false;
+    uint64_t generation_ = 0;  // of the context when rows_ was loaded
+    uint64_t ownWrites_ = 0;   // likewise
 };
 
 }  // namespace jet

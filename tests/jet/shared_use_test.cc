@@ -368,6 +368,44 @@ TEST_P(SharedUse, ReaderSeesEachChangeAtItsNextMove) {
     EXPECT_EQ(nameHere(), nameOf(1, 3));
 }
 
+// A reader alone, with no journal beside the file, learns of a writer's
+// arrival from the folder's change time instead of looking the journal up on
+// each read. The writer comes within microseconds of the reader's look, and
+// is seen at the next read in every round: in odd rounds the folder last
+// changed within the same tick of the coarse clock (its change time then
+// tells nothing and the journal is looked up, unless the kernel stamps
+// finely), in even rounds ticks before.
+// The file is named bare, from the working folder.
+TEST_P(SharedUse, LoneReaderSeesAWriterArriveAtOnce) {
+    struct WorkingFolder {
+        fs::path before = fs::current_path();
+        explicit WorkingFolder(const fs::path& to) { fs::current_path(to); }
+        ~WorkingFolder() { fs::current_path(before); }
+    } inScratch(scratch_.path());
+    const std::string journal = jet::Journal::pathFor("1.mdb");
+    for (int round = 1; round <= 40; ++round) {
+        ASSERT_FALSE(fs::exists(journal)) << "round " << round;
+        if (round % 2 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        auto reader = jet::Database::open("1.mdb");
+        ASSERT_TRUE(reader) << reader.status().message();
+        auto opened = (*reader)->openTable("Cards");
+        ASSERT_TRUE(opened) << opened.status().message();
+        jet::Cursor& cursor = **opened;
+        ASSERT_TRUE(cursor.moveLast());
+
+        auto writer = jet::Database::open("1.mdb", writable());
+        ASSERT_TRUE(writer) << writer.status().message();
+        ASSERT_TRUE((*writer)->insertRow("Cards", rowOf(1, round)));
+        ASSERT_TRUE(cursor.moveLast());
+        auto name = cursor.value("Name");
+        ASSERT_TRUE(name) << name.status().message();
+        EXPECT_EQ(std::get<std::string>(*name), nameOf(1, round)) << "round " << round;
+        writer->reset();
+        // The writer took the reader, in the same process, for gone.
+        ASSERT_TRUE(fs::remove(journal) || !fs::exists(journal));
+    }
+}
+
 // A journal header in the middle of a transaction, as a writer leaves it
 // between its journal and its last page write.
 void markJournalInTransaction(const std::string& databasePath, JetVersion version) {
