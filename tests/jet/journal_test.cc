@@ -259,9 +259,11 @@ HotState makeHotState(const JournalSetup& setup, bool whole = false) {
     return hot;
 }
 
-TEST_P(JournalRecoveryTest, EveryCrashDuringRecoveryIsRecoveredAgain) {
-    const HotState hot = makeHotState(GetParam());
-    ASSERT_FALSE(hot.journal.empty());
+// Recovers `hot` with a crash at every call in turn, then recovers again:
+// the database must end as `expected` every time, the journal gone. The
+// recovery that no crash stops must report `rolledBack`.
+void expectEveryCrashDuringRecoveryEndsAs(const HotState& hot, const Bytes& expected,
+                                          bool rolledBack) {
     uint64_t at = 1;
     for (bool done = false; !done; ++at) {
         for (uint64_t seed = 0; seed < kSeedsPerCrash && !done; ++seed) {
@@ -273,8 +275,8 @@ TEST_P(JournalRecoveryTest, EveryCrashDuringRecoveryIsRecoveredAgain) {
             auto first = jet::recoverIfNeeded(faulty, kDatabasePath);
             if (!faulty.struck()) {
                 ASSERT_TRUE(first.isOk()) << first.status().message();
-                EXPECT_TRUE(*first);
-                EXPECT_EQ(disk.contents(kDatabasePath), hot.scenario.before);
+                EXPECT_EQ(*first, rolledBack);
+                EXPECT_EQ(disk.contents(kDatabasePath), expected);
                 done = true;
                 break;
             }
@@ -282,12 +284,17 @@ TEST_P(JournalRecoveryTest, EveryCrashDuringRecoveryIsRecoveredAgain) {
             auto second = jet::recoverIfNeeded(disk, kDatabasePath);
             ASSERT_TRUE(second.isOk())
                 << describe("crash", at, seed) << ": " << second.status().message();
-            EXPECT_EQ(disk.contents(kDatabasePath), hot.scenario.before)
-                << describe("crash", at, seed);
-            EXPECT_FALSE(disk.contents(kJournalPath).has_value());
+            EXPECT_EQ(disk.contents(kDatabasePath), expected) << describe("crash", at, seed);
+            EXPECT_FALSE(disk.contents(kJournalPath).has_value()) << describe("crash", at, seed);
         }
     }
     EXPECT_GT(at, 8u);
+}
+
+TEST_P(JournalRecoveryTest, EveryCrashDuringRecoveryIsRecoveredAgain) {
+    const HotState hot = makeHotState(GetParam());
+    ASSERT_FALSE(hot.journal.empty());
+    expectEveryCrashDuringRecoveryEndsAs(hot, hot.scenario.before, true);
 }
 
 // A read that fails must never make a hot journal look incomplete: that
@@ -503,30 +510,7 @@ TEST_P(JournalRecoveryTest, AChangeThatReachedTheDatabaseWholeIsKept) {
     const HotState hot = makeHotState(GetParam(), true);
     ASSERT_FALSE(hot.journal.empty());
     const uint32_t pageSize = GetParam().pageSize;
-    uint64_t at = 1;
-    for (bool done = false; !done; ++at) {
-        for (uint64_t seed = 0; seed < kSeedsPerCrash && !done; ++seed) {
-            CrashFileSystem disk;
-            disk.install(kDatabasePath, hot.database);
-            disk.install(kJournalPath, hot.journal);
-            FaultyFileSystem faulty(disk);
-            faulty.setPlan(FaultPlan::crashAt(at));
-            auto first = jet::recoverIfNeeded(faulty, kDatabasePath);
-            if (!faulty.struck()) {
-                ASSERT_TRUE(first.isOk()) << first.status().message();
-                EXPECT_FALSE(*first) << "a whole change was rolled back";
-                EXPECT_EQ(disk.contents(kDatabasePath), hot.scenario.after);
-                done = true;
-                break;
-            }
-            disk.crash(seed * 1000 + at);
-            auto second = jet::recoverIfNeeded(disk, kDatabasePath);
-            ASSERT_TRUE(second.isOk())
-                << describe("crash", at, seed) << ": " << second.status().message();
-            EXPECT_EQ(disk.contents(kDatabasePath), hot.scenario.after)
-                << describe("crash", at, seed);
-        }
-    }
+    expectEveryCrashDuringRecoveryEndsAs(hot, hot.scenario.after, false);
 
     struct Short {
         const char* name;
