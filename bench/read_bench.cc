@@ -236,10 +236,11 @@ void printSummary(const bench::RatioReport& report) {
     report.printShare("open file + table + read first row", "OpenFirstRow", "ScanMdbExport",
                       "target: at most 2%");
     std::printf("One move, share of opening and reading the first row:\n");
-    for (const char* move :
-         {"MoveNext", "MovePrevious", "MoveFirst", "MoveLast", "MoveNextAndRead"}) {
+    for (const char* move : {"MoveNext", "MovePrevious", "MoveFirst", "MoveLast"}) {
         report.printShare(move, move, "OpenFirstRow", "target: at most 1%");
     }
+    report.printShare("MoveNextAndRead", "MoveNextAndRead", "OpenFirstRow",
+                      "a move and every value read: no target");
 }
 
 }  // namespace
