@@ -73,7 +73,7 @@ Result<std::optional<RowId>> TableRows::firstOnOrAfter(uint32_t page, uint32_t s
 Result<std::optional<RowId>> TableRows::lastOnOrBefore(uint32_t page, int64_t slot) {
     uint32_t from = page;
     while (true) {
-        JET_ASSIGN(auto found, map_.previousFrom(from));
+        JET_ASSIGN(auto found, from == UINT32_MAX ? lastListedPage() : map_.previousFrom(from));
         if (!found) return std::optional<RowId>();
         int64_t lastSlot = *found == page ? slot : kLastSlot;
         JET_ASSIGN(auto dataPage, tablePage(*found));
@@ -88,6 +88,14 @@ Result<std::optional<RowId>> TableRows::lastOnOrBefore(uint32_t page, int64_t sl
         if (*found == 0) return std::optional<RowId>();
         from = *found - 1;
     }
+}
+
+Result<std::optional<uint32_t>> TableRows::lastListedPage() {
+    if (!lastListed_) {
+        JET_ASSIGN(auto found, map_.previousFrom(UINT32_MAX));
+        lastListed_ = found;
+    }
+    return *lastListed_;
 }
 
 Result<std::optional<RowId>> TableRows::first() {

@@ -47,10 +47,15 @@ class TableRows {
     Result<const DataPage*> tablePage(uint32_t number);
     Result<std::optional<RowId>> firstOnOrAfter(uint32_t page, uint32_t slot);
     Result<std::optional<RowId>> lastOnOrBefore(uint32_t page, int64_t slot);
+    // The last page the map lists, searched for once (the search runs back
+    // from the end of the map's last bitmap page). The map's pages stay as
+    // loaded for this object's life: a change reloads the whole TableRows.
+    Result<std::optional<uint32_t>> lastListedPage();
 
     DatabaseContext* context_;
     uint32_t tdefPage_;
     UsageMap map_;
+    std::optional<std::optional<uint32_t>> lastListed_;  // once looked for
     // The data page used last: the rows of one page are read one after the
     // other, so most reads find their page here, while the cache's epoch is
     // lastEpoch_ (no page has been forgotten since).

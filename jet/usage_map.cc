@@ -12,12 +12,15 @@ namespace jet {
 
 namespace {
 
-// Whether the 8 bytes from `at` are all clear: empty stretches are skipped a
-// word at a time, as a large table's bitmap pages are mostly empty.
-bool wordIsClear(std::span<const uint8_t> bitmap, size_t at) {
-    uint64_t word = 0;
-    std::memcpy(&word, bitmap.data() + at, sizeof word);
-    return word == 0;
+// Empty stretches are skipped a block at a time, as the bitmap pages of a
+// large table, or the last of them, are mostly empty.
+constexpr size_t kBlock = 32;
+
+// Whether the kBlock bytes from `at` are all clear.
+bool blockIsClear(std::span<const uint8_t> bitmap, size_t at) {
+    uint64_t words[kBlock / 8];
+    std::memcpy(words, bitmap.data() + at, sizeof words);
+    return (words[0] | words[1] | words[2] | words[3]) == 0;
 }
 
 }  // namespace
@@ -28,8 +31,8 @@ std::optional<uint64_t> findSetBitForward(std::span<const uint8_t> bitmap, uint6
     auto first = static_cast<uint8_t>(bitmap[at] >> (from % 8));
     if (first != 0) return from + static_cast<uint64_t>(std::countr_zero(first));
     for (++at; at < bitmap.size();) {
-        if (at + 8 <= bitmap.size() && wordIsClear(bitmap, at)) {
-            at += 8;
+        if (at + kBlock <= bitmap.size() && blockIsClear(bitmap, at)) {
+            at += kBlock;
         } else if (bitmap[at] == 0) {
             ++at;
         } else {
@@ -50,8 +53,8 @@ std::optional<uint64_t> findSetBitBackward(std::span<const uint8_t> bitmap, uint
     };
     if (first != 0) return top(at, first);
     while (at > 0) {
-        if (at >= 8 && wordIsClear(bitmap, at - 8)) {
-            at -= 8;
+        if (at >= kBlock && blockIsClear(bitmap, at - kBlock)) {
+            at -= kBlock;
         } else if (bitmap[--at] != 0) {
             return top(at, bitmap[at]);
         }

@@ -41,6 +41,29 @@ TEST(UsageMapBits, SearchesInBothDirections) {
     EXPECT_EQ(findSetBitBackward({}, 0), std::nullopt);
 }
 
+// Long empty stretches are skipped in blocks: every starting bit of a long
+// bitmap, with bits set at and around block edges, against a plain search.
+TEST(UsageMapBits, SkipsEmptyStretchesWithoutMissingABit) {
+    std::vector<uint8_t> bitmap(203);
+    for (uint64_t bit : {0u, 255u, 256u, 263u, 807u, 1000u, 1615u}) {
+        bitmap[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+    }
+    auto isSet = [&](uint64_t bit) { return (bitmap[bit / 8] >> (bit % 8) & 1) != 0; };
+    const uint64_t bits = bitmap.size() * 8;
+    for (uint64_t from = 0; from < bits + 5; ++from) {
+        Found forward;
+        for (uint64_t bit = from; bit < bits && !forward; ++bit) {
+            if (isSet(bit)) forward = bit;
+        }
+        Found backward;
+        for (uint64_t bit = std::min(from, bits - 1) + 1; bit-- > 0 && !backward;) {
+            if (isSet(bit)) backward = bit;
+        }
+        ASSERT_EQ(findSetBitForward(bitmap, from), forward) << "from " << from;
+        ASSERT_EQ(findSetBitBackward(bitmap, from), backward) << "from " << from;
+    }
+}
+
 constexpr uint32_t kJet3Page = 2048;
 constexpr uint64_t kBitsPerBitmapPage = (kJet3Page - 4) * 8;  // 16352
 
