@@ -32,7 +32,8 @@ std::string folderOf(const std::string& path) {
 }
 
 std::unique_ptr<FolderWatch> FolderWatch::open(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // O_PATH: a folder we may search but not list is watched all the same.
+    int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     if (!onLocalFileSystem(fd)) {
         ::close(fd);
