@@ -5,11 +5,13 @@
 //
 // Every entry made in a folder sets the folder's change time to the kernel's
 // clock at that moment, which never runs behind the coarse clock as read
-// before (unless the clock is set back). So if, before the look, the clock read later than the
-// folder's change time, any entry made after the look gives the folder a change time unlike the one
-// noted. If not (the folder changed within the clock's current tick), an entry made in the same
-// tick could leave the change time as it was, and the note tells nothing. Only on local file
-// systems: on others the folder's times may lag other computers' changes.
+// before (unless the clock is set back). So if, before the look, the clock
+// read later than the folder's change time, any entry made after the look
+// gives the folder a change time unlike the one noted. If not (the folder
+// changed within the clock's current tick), an entry made in the same tick
+// could leave the change time as it was, and the note tells nothing. Only on
+// local file systems: on others the folder's times may lag other computers'
+// changes.
 #pragma once
 
 #include <cstdint>
