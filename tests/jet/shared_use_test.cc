@@ -374,8 +374,8 @@ TEST_P(SharedUse, ReaderSeesEachChangeAtItsNextMove) {
 // is seen at the next read in every round: in odd rounds the folder last
 // changed within the same tick of the coarse clock (its change time then
 // tells nothing and the journal is looked up, unless the kernel stamps
-// finely), in even rounds ticks before.
-// The file is named bare, from the working folder.
+// finely), in even rounds ticks before. The file is named bare, from the
+// working folder.
 TEST_P(SharedUse, LoneReaderSeesAWriterArriveAtOnce) {
     struct WorkingFolder {
         fs::path before = fs::current_path();
