@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,9 +17,15 @@ int64_t nanoseconds(const timespec& time) {
     return int64_t{time.tv_sec} * 1000000000 + time.tv_nsec;
 }
 
+// Asked on every read of a lone reader: fstat itself where the system has it,
+// as the C library's fstat takes the longer way of fstatat with an empty path.
 std::optional<int64_t> changeTimeOf(int fd) {
-    struct stat info {};
+    struct stat info;  // filled by the call
+#ifdef SYS_fstat
+    if (::syscall(SYS_fstat, fd, &info) != 0) return std::nullopt;
+#else
     if (::fstat(fd, &info) != 0) return std::nullopt;
+#endif
     return nanoseconds(info.st_ctim);
 }
 
