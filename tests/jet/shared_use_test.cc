@@ -99,18 +99,38 @@ struct Pipe {
     }
 };
 
-// Ends a child that waits for its pipe to close: on finish(), or when the
-// test leaves early.
-struct ChildReaper {
-    pid_t pid;
-    Pipe& toChild;
+// Another user's transaction: a child process holding the database's write
+// lock until finish(), or until the test leaves early.
+class WriteLockInChild {
+  public:
+    // True once the child holds the lock.
+    bool start(const std::string& database) {
+        if (!toChild_.open() || !fromChild_.open()) return false;
+        pid_ = forkRunning([&] {
+            toChild_.closeWriteEnd();
+            auto other = jet::LockFile::join(database);
+            if (!other || !*other || !(*other)->acquire()) return false;
+            char ready = 'r';
+            if (::write(fromChild_.writeEnd, &ready, 1) != 1) return false;
+            char done;  // the parent's end closing
+            return ::read(toChild_.readEnd, &done, 1) == 0;
+        });
+        char ready;
+        return pid_ > 0 && ::read(fromChild_.readEnd, &ready, 1) == 1;
+    }
+    // Lets the child go; its exit status.
     int finish() {
-        toChild.closeWriteEnd();
-        int status = pid > 0 ? exitStatusOf(pid) : -1;
-        pid = -1;
+        toChild_.closeWriteEnd();
+        int status = pid_ > 0 ? exitStatusOf(pid_) : -1;
+        pid_ = -1;
         return status;
     }
-    ~ChildReaper() { finish(); }
+    ~WriteLockInChild() { finish(); }
+
+  private:
+    Pipe toChild_;
+    Pipe fromChild_;
+    pid_t pid_ = -1;
 };
 
 struct ReadRow {
@@ -218,23 +238,9 @@ TEST_P(SharedUse, WriterWaitsBoundedThenReportsBusy) {
     ASSERT_TRUE(db) << db.status().message();
     std::vector<uint8_t> before = bytesOf(database_);
 
-    // Another user's transaction: its write lock, held in a child process
-    // until the parent's end of the pipe closes, whatever way the test ends.
-    Pipe toChild;
-    Pipe fromChild;
-    ASSERT_TRUE(toChild.open() && fromChild.open());
-    pid_t child = forkRunning([&] {
-        toChild.closeWriteEnd();
-        auto other = jet::LockFile::join(database_.string());
-        if (!other || !*other || !(*other)->acquire()) return false;
-        char ready = 'r';
-        if (::write(fromChild.writeEnd, &ready, 1) != 1) return false;
-        char done;
-        return ::read(toChild.readEnd, &done, 1) == 0;
-    });
-    ChildReaper reaper{child, toChild};
-    char ready;
-    ASSERT_EQ(::read(fromChild.readEnd, &ready, 1), 1);
+    // Another user's transaction.
+    WriteLockInChild otherUser;
+    ASSERT_TRUE(otherUser.start(database_.string()));
 
     auto refused = (*db)->insertRow("Cards", rowOf(0, 1));
     ASSERT_FALSE(refused);
@@ -245,7 +251,7 @@ TEST_P(SharedUse, WriterWaitsBoundedThenReportsBusy) {
         << refused.status().message();
     EXPECT_EQ(bytesOf(database_), before);
 
-    EXPECT_EQ(reaper.finish(), 0);
+    EXPECT_EQ(otherUser.finish(), 0);
     auto added = (*db)->insertRow("Cards", rowOf(0, 1));
     EXPECT_TRUE(added) << added.status().message();
 }
@@ -449,21 +455,8 @@ TEST_P(SharedUse, ReaderWaitsForATransactionUnderWayAndReadsPastItsDeadWriter) {
 
     // Another process in the middle of a transaction: its write lock held,
     // its journal saying so.
-    Pipe toChild;
-    Pipe fromChild;
-    ASSERT_TRUE(toChild.open() && fromChild.open());
-    pid_t child = forkRunning([&] {
-        toChild.closeWriteEnd();
-        auto other = jet::LockFile::join(database_.string());
-        if (!other || !*other || !(*other)->acquire()) return false;
-        char ready = 'r';
-        if (::write(fromChild.writeEnd, &ready, 1) != 1) return false;
-        char done;
-        return ::read(toChild.readEnd, &done, 1) == 0;
-    });
-    ChildReaper reaper{child, toChild};
-    char ready;
-    ASSERT_EQ(::read(fromChild.readEnd, &ready, 1), 1);
+    WriteLockInChild otherUser;
+    ASSERT_TRUE(otherUser.start(database_.string()));
     markJournalInTransaction(database_.string(), GetParam());
 
     const jet::RowId before = cursor.rowId();
@@ -474,7 +467,7 @@ TEST_P(SharedUse, ReaderWaitsForATransactionUnderWayAndReadsPastItsDeadWriter) {
     EXPECT_TRUE(cursor.rowId() == before) << "a failed move keeps the position";
 
     // The writer dies: the file is read as it stands.
-    ASSERT_EQ(reaper.finish(), 0);
+    ASSERT_EQ(otherUser.finish(), 0);
     ASSERT_TRUE(cursor.moveNext());
     auto name = cursor.value("Name");
     ASSERT_TRUE(name) << name.status().message();
