@@ -54,6 +54,8 @@ void CardTypeSwitch::run() {
 
     // The card shown is written before the switch clears it; when it cannot
     // be, the player keeps it on screen to correct (the message says why).
+    // Remembering the type shown is the switch's one piece of state, kept on
+    // purpose: without it the list could not be put back to match the card.
     if (!form_.dataControl("Data1").writePending()) {
         restoringList_ = true;
         list.setListIndex(shownListIndex_);

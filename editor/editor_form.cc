@@ -35,12 +35,17 @@ void attachEditorCode(platform::Form& form, Module1& module1) {
     attachSpeedSelector(form);
     attachEquipmentNumberBoxes(form);
     attachRecordCommands(form);
+    // Closing the window, like "&Exit" below, first writes the card shown;
+    // when that fails the program runs on on purpose, as ending it would
+    // lose what the player typed.
     form.onQueryClose([&form] { return cardWritten(form); });
     form.commandButton("Command3").onClick([&form] { selectHouse(form); });
     form.menu("mnuHouse").onClick([&form] { selectHouse(form); });
     form.menu("mnuAbout").onClick([&form] { form.runtime().load("Form3").setVisible(true); });
     form.menu("mnuLegal").onClick([&form] { form.runtime().load("Form4").setVisible(true); });
-    // "&Exit" ends the program only once the card shown is written.
+    // "&Exit" ends the program only once the card shown is written; when it
+    // cannot be, the program deliberately keeps running with the card on
+    // screen, rather than end at once and drop the player's typing.
     form.menu("mnuExit").onClick([&form] {
         if (!cardWritten(form)) return;
         platform::FormRuntime& runtime = form.runtime();

@@ -214,6 +214,10 @@ bool DataControl::writeRow(bool showNewRow) {
     if (cursor) {
         state.cursor = std::move(*cursor);
         found = state.cursor->moveTo(standOn);
+        // The row that stood there is gone (another program deleted it): the
+        // move goes on from the row just written, which is there, rather
+        // than from the table's start, far from where the player was.
+        if (!found && standOn != *inserted) found = state.cursor->moveTo(*inserted);
     }
     if (!found) {
         report(QStringLiteral("Table %1 of %2 could not be read.\n\n%3")

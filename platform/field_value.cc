@@ -162,6 +162,8 @@ int fieldFlag(const jet::Value& value) {
 }
 
 jet::Result<jet::Value> valueFromText(const jet::Column& column, const QString& text) {
+    // An empty box holds no value, also for a Text column: NULL, never "",
+    // which a field that allows no empty string would refuse. Intended.
     if (text.isEmpty()) return jet::Value(jet::Null{});
     if (column.type == jet::ColumnType::Text || column.type == jet::ColumnType::Memo) {
         return jet::Value(text.toStdString());

@@ -13,24 +13,38 @@ namespace platform {
 
 namespace {
 
+enum class PickBy { Mouse, Keyboard };
+
 // A list that never changes its selection by itself: it reports the item the
 // user picks, and shows whatever the control then selects.
 class ListWidget : public QListWidget {
   public:
     using QListWidget::QListWidget;
 
-    std::function<void(int)> onPick;
+    // The row the user picked and how; the control decides what it raises.
+    std::function<void(int, PickBy)> onPick;
 
   protected:
+    // A click picks its item, also the one already selected.
     void mousePressEvent(QMouseEvent* event) override {
         setFocus(Qt::MouseFocusReason);
+        pressedRow_ = -1;
         if (event->button() != Qt::LeftButton) return;
         const QModelIndex index = indexAt(event->position().toPoint());
-        if (index.isValid() && onPick) onPick(index.row());
+        if (!index.isValid()) return;
+        pressedRow_ = index.row();
+        if (onPick) onPick(index.row(), PickBy::Mouse);
     }
     void mouseMoveEvent(QMouseEvent*) override {}
     void mouseReleaseEvent(QMouseEvent*) override {}
-    void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
+    // A double-click's first press has picked its item; its second picks
+    // nothing more, unless it lands on another item.
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return;
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid() && index.row() == pressedRow_) return;
+        mousePressEvent(event);
+    }
 
     void keyPressEvent(QKeyEvent* event) override {
         const int last = count() - 1;
@@ -61,8 +75,11 @@ class ListWidget : public QListWidget {
                 return;
         }
         event->accept();
-        if (last >= 0 && target >= 0 && onPick) onPick(target);
+        if (last >= 0 && target >= 0 && onPick) onPick(target, PickBy::Keyboard);
     }
+
+  private:
+    int pressedRow_ = -1;  // the item under the last press, -1 for none
 };
 
 }  // namespace
@@ -78,8 +95,10 @@ ListBox::ListBox(Form& form, const ControlDesign& design, QWidget* container)
     list->setUniformItemSizes(true);
     setPaletteColour(list, QPalette::Text, design.foreColor);
     setPaletteColour(list, QPalette::Base, design.backColor);
-    list->onPick = [this](int row) {
-        deliver([this, row] {
+    list->onPick = [this](int row, PickBy by) {
+        deliver([this, row, by] {
+            // A key that leaves the selection where it is selects nothing.
+            if (by == PickBy::Keyboard && row == listIndex_) return;
             listIndex_ = row;
             showSelection();
             raise(onClick_);

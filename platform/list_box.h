@@ -1,6 +1,9 @@
 // A list box. AddItem appends; ListIndex is the selected item from 0, or -1
-// when none is. A user's selection with the mouse or the keyboard raises
-// Click between handlers, also when it picks the item already selected.
+// when none is. A user's selection raises Click between handlers: a mouse
+// click on an item, also the one already selected (a double-click counts
+// its first press only), and a key that moves the selection (Up, Down,
+// Home, End, Page Up, Page Down); a key that leaves it where it is, as Up
+// on the first item, raises nothing.
 #pragma once
 
 #include <QString>

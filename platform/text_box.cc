@@ -16,15 +16,6 @@ namespace {
 // A text box holds far more than QLineEdit's default limit of 32767.
 constexpr int kUnlimitedLength = 65535;
 
-QString toStoredLines(QString shown) {
-    return shown.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-}
-
-QString toShownLines(QString stored) {
-    stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return stored.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-}
-
 Qt::ScrollBarPolicy policy(bool wanted) {
     return wanted ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
 }
@@ -49,9 +40,11 @@ TextBox::TextBox(Form& form, const ControlDesign& design, QWidget* container)
         // the edit boxes the designs were made for.
         multi_->setTabStopDistance(8.0 * QFontMetricsF(controlFont(design)).averageCharWidth());
         multi_->document()->setDocumentMargin(1);
-        multi_->setPlainText(toShownLines(toQString(design.caption)));
+        showMultiLine(toQString(design.caption));
         QObject::connect(multi_, &QPlainTextEdit::textChanged, multi_, [this] {
-            if (!writingByCode_) userEdited();
+            if (writingByCode_) return;
+            typed_.edited(multi_->document()->toRawText(), multi_->textCursor().position());
+            userEdited();
         });
         w = multi_;
     } else {
@@ -73,18 +66,25 @@ QWidget* TextBox::widget() const {
 }
 
 QString TextBox::text() const {
-    return multi_ != nullptr ? toStoredLines(multi_->toPlainText()) : line_->text();
+    if (multi_ == nullptr) return line_->text();
+    return typed_.text(multi_->document()->toRawText(), multi_->textCursor().position());
 }
 
 void TextBox::setText(const QString& text) {
     writingByCode_ = true;
     if (multi_ != nullptr) {
-        multi_->setPlainText(toShownLines(text));
+        showMultiLine(text);
     } else {
         line_->setText(text);
     }
     writingByCode_ = false;
     raise(onChange_);
+}
+
+void TextBox::showMultiLine(const QString& text) {
+    // Qt takes CR LF, a lone CR or LF for a paragraph break.
+    multi_->setPlainText(text);
+    typed_.load(text, multi_->document()->toRawText());
 }
 
 void TextBox::setAcceptsTyping(bool accepts) {

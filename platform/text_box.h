@@ -1,12 +1,15 @@
 // A text box, single-line or multi-line. Writing its Text, by code or by the
 // data control, raises Change at once, also while the box is hidden; typing
-// raises Change between handlers. Its Text ends lines with CR LF, as the
-// stored texts do; the widget shows them as plain line breaks.
+// raises Change between handlers. A multi-line box gives back the text it
+// was given with only the player's edits applied: its line ends, whatever
+// their kind, and its other characters stay as they came, and a line break
+// the player types becomes CR LF.
 #pragma once
 
 #include <QString>
 
 #include "platform/control.h"
+#include "platform/typed_text.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -45,9 +48,11 @@ class TextBox : public Control {
 
   private:
     void userEdited();
+    void showMultiLine(const QString& text);
 
     QLineEdit* line_ = nullptr;
     QPlainTextEdit* multi_ = nullptr;
+    TypedText typed_;  // a multi-line box's text as given
     bool writingByCode_ = false;
     bool acceptsTyping_ = true;
     QString dataField_;

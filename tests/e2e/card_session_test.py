@@ -585,6 +585,94 @@ def missing_table_and_file(binary, jetdb, display, folder):
         raise Failure(f"the program left files behind with no 1.mdb: {os.listdir(folder)}")
 
 
+def untouched_characters_kept(binary, jetdb, display, folder):
+    """A card text from another program, with a bare LF, a bare CR and a non-breaking
+    space: a letter typed into its first line and a line typed at its end, then a move
+    on. Only the typed characters change; Enter typed gives CR LF."""
+    subprocess.run([jetdb, "create", "1.mdb", "--cards", "--sample"], cwd=folder,
+                   check=True, capture_output=True)
+    path = os.path.join(folder, "1.mdb")
+    given = "Line one\nLine\u00a0two\rthree"
+    subprocess.run([jetdb, "update", path, "MissionsOrsk", "--where", "ID=3",
+                    "CardText=" + given], check=True, capture_output=True)
+    before = dump(path)
+    if by_id(before["MissionsOrsk"])[3]["CardText"] != given:
+        raise Failure("the card text was not set up as this test expects")
+    program = Program(binary, folder, display)
+    editor = open_editor(program, "Orsk")
+    choose_card_type(editor, 2)
+    editor.click(NEXT)
+    editor.click(NEXT)
+    editor.click(TEXT2)
+    key("ctrl+Home", "End")
+    type_text("X")
+    key("ctrl+End", "Return")
+    type_text("four")
+    editor.click(NEXT)
+    exit_by_menu(editor)
+    program.wait_for_end()
+    compare(before, dump(path), {"MissionsOrsk": {"edit": {3: {
+        "CardText": "Line oneX\nLine\u00a0two\rthree\r\nfour"}}}})
+    check_file(jetdb, path)
+
+
+def list_keys_that_select_nothing(binary, jetdb, display, folder):
+    """Keys that leave the card-type list where it is (Up and Home on the first type,
+    Down, End and Page Down on the last) switch nothing: the player stays on the card
+    they were on, and what they type next goes into it."""
+    subprocess.run([jetdb, "create", "1.mdb", "--cards", "--sample"], cwd=folder,
+                   check=True, capture_output=True)
+    path = os.path.join(folder, "1.mdb")
+    before = dump(path)
+    program = Program(binary, folder, display)
+    editor = open_editor(program, "Orsk")
+    choose_card_type(editor, 0)
+    editor.click(NEXT)
+    editor.click(TEXT1)
+    key("shift+Tab", "Up", "Home")
+    replace_text(editor, TEXT1, "Second Vorr")
+    choose_card_type(editor, 2)
+    editor.click(NEXT)
+    editor.click(TEXT1)
+    key("shift+Tab", "End", "Down", "Page_Down")
+    replace_text(editor, TEXT1, "Second Mission")
+    exit_by_menu(editor)
+    program.wait_for_end()
+    compare(before, dump(path), {
+        "VorrsOrsk": {"edit": {2: {"Name": "Second Vorr"}}},
+        "MissionsOrsk": {"edit": {2: {"Name": "Second Mission"}}},
+    })
+    check_file(jetdb, path)
+
+
+def new_card_after_its_neighbour_went(binary, jetdb, display, folder):
+    """"Add Card" on the last Command card, which another program then deletes; the
+    move that writes the new card goes on from it, with no message: "Previous" shows
+    the card before it, and the name typed there lands in that card."""
+    subprocess.run([jetdb, "create", "1.mdb", "--cards", "--sample"], cwd=folder,
+                   check=True, capture_output=True)
+    path = os.path.join(folder, "1.mdb")
+    before = dump(path)
+    if sorted(by_id(before["CommandsOrsk"])) != [1, 2, 3, 4]:
+        raise Failure("the sample Command cards are not what this test expects")
+    program = Program(binary, folder, display)
+    editor = open_editor(program, "Orsk")
+    choose_card_type(editor, 1)
+    editor.click(LAST)
+    editor.click(ADD_CARD)
+    type_text("Night Relay")
+    subprocess.run([jetdb, "delete", path, "CommandsOrsk", "--where", "ID=4"], check=True,
+                   capture_output=True)
+    editor.click(PREVIOUS)
+    replace_text(editor, TEXT1, "Came Back")
+    exit_by_menu(editor)
+    program.wait_for_end()
+    compare(before, dump(path), {"CommandsOrsk": {
+        "edit": {3: {"Name": "Came Back"}}, "delete": [4],
+        "add": [{"Name": "Night Relay", "Unique": 0}]}})
+    check_file(jetdb, path)
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
@@ -603,6 +691,12 @@ def main():
         ("value too long", lambda d: value_too_long(binary, jetdb, display, d)),
         ("missing field", lambda d: missing_field(binary, jetdb, display, d)),
         ("missing table and file", lambda d: missing_table_and_file(binary, jetdb, display, d)),
+        ("untouched characters kept",
+         lambda d: untouched_characters_kept(binary, jetdb, display, d)),
+        ("list keys that select nothing",
+         lambda d: list_keys_that_select_nothing(binary, jetdb, display, d)),
+        ("new card after its neighbour went",
+         lambda d: new_card_after_its_neighbour_went(binary, jetdb, display, d)),
     ]
     failed = 0
     for name, run in scenarios:

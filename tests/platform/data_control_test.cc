@@ -424,6 +424,30 @@ class DataControlTest : public QObject {
         QCOMPARE(rig.column("Cards", "Name"), QStringList({"A", "B", "C", "N"}));
     }
 
+    // The row that stood there before addNew was deleted by another program:
+    // the move goes on from the new row, at the table's end, without a word.
+    void moveAfterANewRowWhoseFormerRowWasDeletedElsewhere() {
+        Rig rig(jet::JetVersion::Jet4);
+        QVERIFY(rig.open("Cards"));
+        QVERIFY(rig.rs().moveNext());  // on B
+        QVERIFY(rig.rs().addNew());
+        rig.form->textBox("Text1").setText("N");
+        {
+            jet::DatabaseOptions options;
+            options.mode = jet::OpenMode::ReadWrite;
+            auto other = jet::Database::open((rig.scratch.path() / "1.mdb").string(), options);
+            QVERIFY(other.isOk());
+            auto cursor = (*other)->openTable("Cards");
+            QVERIFY(cursor.isOk());
+            QVERIFY((*cursor)->moveNext().isOk());
+            QVERIFY((*other)->deleteRow("Cards", (*cursor)->rowId()).isOk());
+        }
+        QVERIFY(rig.rs().movePrevious());
+        QCOMPARE(rig.position(), QString("-- C"));
+        QVERIFY2(rig.messages.isEmpty(), qPrintable(rig.messages.join("; ")));
+        QCOMPARE(rig.column("Cards", "Name"), QStringList({"A", "C", "N"}));
+    }
+
     void addNewTwiceAndDeleteThePendingRow() {
         Rig rig(jet::JetVersion::Jet4);
         QVERIFY(rig.open("Cards"));

@@ -6,11 +6,13 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +137,20 @@ QWidget* widgetOf(Form& form, const char* name) {
     return form.find(name)->widget();
 }
 
+// What a window system delivers for a double-click: the second press comes
+// as a double-click event, not as a press.
+void doubleClickAt(QWidget* widget, QPoint at) {
+    const QPointF local(at);
+    const QPointF global(widget->mapToGlobal(at));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, local, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
 void clickCentre(QWidget* widget) {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
 }
@@ -232,15 +248,50 @@ class FormsRuntimeTest : public QObject {
         QCOMPARE(rig.log, (Log{"Change design text!", "Change design text!?", "Change Text2"}));
     }
 
-    void multiLineTextKeepsCrLfLineEnds() {
+    void multiLineTextGivesBackWhatItWasGivenWithOnlyTheTypedEdits() {
         Rig rig;
         Form& form = rig.runtime.load("Probe");
+        form.setVisible(true);
         TextBox& text = form.textBox("Text2");
-        QCOMPARE(text.text(), QString("a\r\nb"));
-        text.setText("first\r\nsecond\r\n");
-        QCOMPARE(static_cast<QPlainTextEdit*>(text.widget())->toPlainText(),
-                 QString("first\nsecond\n"));
-        QCOMPARE(text.text(), QString("first\r\nsecond\r\n"));
+        QCOMPARE(text.text(), QString("a\r\nb"));  // its design text
+        auto* view = static_cast<QPlainTextEdit*>(text.widget());
+        const QString nbsp(QChar(0x00A0));
+
+        // Text given, where the cursor is put (a position on screen, where
+        // each line end is one character), the keys typed, the text then.
+        struct Case {
+            QString given;
+            int cursor;
+            std::vector<QKeyCombination> keys;
+            QString expected;
+        };
+        const std::vector<Case> cases{
+            {"a\nb" + nbsp + "c\rd", 0, {}, "a\nb" + nbsp + "c\rd"},
+            {"a\nb" + nbsp + "c\rd", 1, {Qt::Key_X}, "ax\nb" + nbsp + "c\rd"},
+            {"a\nb" + nbsp + "c\rd", 6, {Qt::Key_Backspace}, "a\nb" + nbsp + "cd"},
+            {"a\nb", 1, {Qt::Key_Return}, "a\r\n\nb"},
+            {"a\nb", 1, {Qt::ShiftModifier | Qt::Key_Return}, "a\r\n\nb"},
+            // Edits apart leave what lies between them as it was.
+            {"a\nb\rc",
+             1,
+             {Qt::Key_X, Qt::ControlModifier | Qt::Key_End, Qt::Key_Return, Qt::Key_Y},
+             "ax\nb\rc\r\ny"},
+            // Between two kinds of line end, the edit lands where it was made.
+            {"a\r\n\nb", 2, {Qt::Key_Return}, "a\r\n\r\n\nb"},
+            {"a\r\n\nb", 2, {Qt::Key_Backspace}, "a\nb"},
+            {"a\r\n\nb", 2, {Qt::Key_Delete}, "a\r\nb"},
+            // Typed and taken back: the text as it was given.
+            {"a\rb", 1, {Qt::Key_Delete, Qt::ControlModifier | Qt::Key_Z}, "a\rb"},
+            {"a\rb", 0, {Qt::ControlModifier | Qt::Key_A, Qt::Key_Z}, "z"},
+        };
+        for (const Case& c : cases) {
+            text.setText(c.given);
+            QTextCursor cursor = view->textCursor();
+            cursor.setPosition(c.cursor);
+            view->setTextCursor(cursor);
+            for (QKeyCombination k : c.keys) QTest::keyClick(view, k.key(), k.keyboardModifiers());
+            QCOMPARE(text.text(), c.expected);
+        }
     }
 
     void checkBoxRaisesClickOnEveryValueChangeByCodeOrUser() {
@@ -501,13 +552,56 @@ class FormsRuntimeTest : public QObject {
         auto* view = static_cast<QListWidget*>(list.widget());
         // All three items fit the 645-twip box with the default font.
         QVERIFY(view->visualItemRect(view->item(2)).bottom() < view->viewport()->height());
+        const auto itemAt = [view](int row) {
+            return view->visualItemRect(view->item(row)).center();
+        };
 
-        const QPoint second = view->visualItemRect(view->item(1)).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, second);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, second);
-        QTest::keyClick(view, Qt::Key_Down);
+        // A click picks its item, the selected one too; a double-click picks
+        // once, by its first press; a key raises Click only when it moves the
+        // selection.
+        struct Case {
+            const char* action;
+            int before;
+            std::function<void()> act;
+            Log clicks;
+        };
+        const auto key = [view](Qt::Key k) { return [view, k] { QTest::keyClick(view, k); }; };
+        const auto click = [view, itemAt](int row) {
+            return [view, itemAt, row] {
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, itemAt(row));
+            };
+        };
+        const auto doubleClick = [view, itemAt](int row) {
+            return [view, itemAt, row] { doubleClickAt(view->viewport(), itemAt(row)); };
+        };
+        const std::vector<Case> cases{
+            {"click, none selected", -1, click(1), {"Click 1"}},
+            {"click on the selected item", 1, click(1), {"Click 1"}},
+            {"click on another item", 1, click(2), {"Click 2"}},
+            {"double-click on the selected item", 1, doubleClick(1), {"Click 1"}},
+            {"double-click on another item", 0, doubleClick(2), {"Click 2"}},
+            {"Up on the first item", 0, key(Qt::Key_Up), {}},
+            {"Home on the first item", 0, key(Qt::Key_Home), {}},
+            {"Page Up on the first item", 0, key(Qt::Key_PageUp), {}},
+            {"Down on the last item", 2, key(Qt::Key_Down), {}},
+            {"End on the last item", 2, key(Qt::Key_End), {}},
+            {"Page Down on the last item", 2, key(Qt::Key_PageDown), {}},
+            {"Up", 1, key(Qt::Key_Up), {"Click 0"}},
+            {"Down", 1, key(Qt::Key_Down), {"Click 2"}},
+            {"Home", 2, key(Qt::Key_Home), {"Click 0"}},
+            {"End", 0, key(Qt::Key_End), {"Click 2"}},
+            {"Page Down", 0, key(Qt::Key_PageDown), {"Click 2"}},
+        };
+        for (const Case& c : cases) {
+            list.setListIndex(c.before);
+            rig.log.clear();
+            c.act();
+            QVERIFY2(rig.log == c.clicks, c.action);
+        }
+
+        rig.log.clear();
         list.setListIndex(-1);
-        QCOMPARE(rig.log, (Log{"Click 1", "Click 1", "Click 2"}));
+        QVERIFY(rig.log.empty());
         QCOMPARE(list.listIndex(), -1);
         QVERIFY(view->selectedItems().isEmpty());
     }
