@@ -103,7 +103,7 @@ TEST(JsonValue, WritesEachTypeInItsForm) {
     };
     for (const auto& c : cases) {
         std::string out;
-        EXPECT_EQ(appendJsonValue(out, c.value), JsonFit::Exact) << c.json;
+        EXPECT_EQ(appendJsonValue(out, c.value), ValueFit::Exact) << c.json;
         EXPECT_EQ(out, c.json);
     }
 }
@@ -113,14 +113,14 @@ TEST(JsonValue, ReportsValuesWithoutAnExactForm) {
     struct Case {
         jet::Value value;
         std::string json;
-        JsonFit fit;
+        ValueFit fit;
     };
     const Case cases[] = {
-        {std::numeric_limits<float>::quiet_NaN(), "null", JsonFit::NotANumber},
-        {-std::numeric_limits<double>::infinity(), "null", JsonFit::NotANumber},
-        {jet::DateTime{1e7}, "1e+07", JsonFit::DateAsDayCount},
-        {jet::DateTime{-657434.5 - 1e6}, "-1657434.5", JsonFit::DateAsDayCount},
-        {jet::DateTime{std::numeric_limits<double>::quiet_NaN()}, "null", JsonFit::NotANumber},
+        {std::numeric_limits<float>::quiet_NaN(), "null", ValueFit::NotANumber},
+        {-std::numeric_limits<double>::infinity(), "null", ValueFit::NotANumber},
+        {jet::DateTime{1e7}, "1e+07", ValueFit::DateAsDayCount},
+        {jet::DateTime{-657434.5 - 1e6}, "-1657434.5", ValueFit::DateAsDayCount},
+        {jet::DateTime{std::numeric_limits<double>::quiet_NaN()}, "null", ValueFit::NotANumber},
     };
     for (const auto& c : cases) {
         std::string out;

@@ -245,7 +245,8 @@ class UpdateAndDelete(WriteTest):
             (["update", path, "Table1", "--where", "id=1", "data=x", "DATA=y"], 3,
              ["column 'DATA'", "given twice"]),
             (["update", path, "Table1", "data=x"], 2, ["--where"]),
-            (["delete", path, "Table1"], 2, ["--where"]),
+            (["delete", path, "Table1"], 2, ["--where COLUMN=VALUE or --all"]),
+            (["delete", path, "Table1", "--all", "--where", "id=1"], 2, ["exclude each other"]),
             (["delete", path, "Table1", "--where", "id"], 2, ["'id' is not COLUMN=VALUE"]),
         ]
         for args, status, words in cases:

@@ -106,6 +106,33 @@ JsonScalar scalarFromWord(std::string_view word) {
     return {JsonScalar::Kind::String, std::string(word)};
 }
 
+JsonScalar scalarForColumn(const jet::Column& column, std::string_view text) {
+    using jet::ColumnType;
+    JsonScalar scalar{JsonScalar::Kind::String, std::string(text)};
+    switch (column.type) {
+        case ColumnType::Boolean:
+            if (text == "true" || text == "false") scalar.kind = JsonScalar::Kind::Bool;
+            break;
+        case ColumnType::Byte:
+        case ColumnType::Integer:
+        case ColumnType::Long:
+        case ColumnType::Currency:
+        case ColumnType::Numeric:
+        case ColumnType::Single:
+        case ColumnType::Double:
+        case ColumnType::DateTime:
+            if (isJsonNumber(text)) scalar.kind = JsonScalar::Kind::Number;
+            break;
+        case ColumnType::Text:
+        case ColumnType::Memo:
+        case ColumnType::Binary:
+        case ColumnType::Ole:
+        case ColumnType::Guid:
+            break;
+    }
+    return scalar;
+}
+
 std::optional<ColumnAssignment> parseAssignment(std::string_view word) {
     const size_t equals = word.find('=');
     if (equals == std::string_view::npos || equals == 0) return std::nullopt;

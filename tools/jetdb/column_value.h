@@ -29,6 +29,13 @@ jet::Result<jet::Value> columnValue(const jet::Column& column, const JsonScalar&
 // A VALUE on the command line: true, false, null, a number, otherwise text.
 JsonScalar scalarFromWord(std::string_view word);
 
+// A CSV field's text as the JSON Lines export would have written it for the
+// column: bare for the number and Yes/No columns, where it is a number or
+// true/false, a string otherwise (which columnValue refuses for them). A date
+// outside the years 100 to 9999 is its day count, bare, as export writes it.
+// The caller decides what stands for no value.
+JsonScalar scalarForColumn(const jet::Column& column, std::string_view text);
+
 struct ColumnAssignment {
     std::string column;
     JsonScalar value;

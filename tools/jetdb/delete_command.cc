@@ -1,5 +1,5 @@
-// jetdb delete FILE TABLE --where COLUMN=VALUE: removes every row where the
-// column equals the value.
+// jetdb delete FILE TABLE --where COLUMN=VALUE | --all: removes every row
+// where the column equals the value, or with --all every row of the table.
 #include <string>
 
 #include "tools/jetdb/commands.h"
@@ -14,7 +14,13 @@ int runDelete(const Invocation& invocation) {
     const Assignments where = readAssignments(whereWords(invocation));
     if (!where.error.empty()) return reportUsageError("delete", where.error);
     // A delete without a condition would empty the table: never by omission.
-    if (where.members.empty()) return reportUsageError("delete", "--where COLUMN=VALUE is needed");
+    const bool all = invocation.hasOption("--all");
+    if (all && !where.members.empty()) {
+        return reportUsageError("delete", "--all and --where exclude each other");
+    }
+    if (!all && where.members.empty()) {
+        return reportUsageError("delete", "--where COLUMN=VALUE or --all is needed");
+    }
 
     auto prepare = [](const jet::TableDef&, std::string&) { return jet::Status::ok(); };
     auto change = [](jet::Transaction& transaction, const jet::TableDef& def, jet::RowId row) {
@@ -31,12 +37,13 @@ Command deleteCommand() {
         .usage =
             {
                 .name = "delete",
-                .synopsis = "FILE TABLE --where COLUMN=VALUE",
+                .synopsis = "FILE TABLE --where COLUMN=VALUE | --all",
                 .summary = "remove the rows where a column has a value",
                 .description =
                     "Removes every row of TABLE whose column equals the value, and prints the\n"
                     "number of rows removed. With several --where options a row must match\n"
-                    "them all.\n"
+                    "them all. With --all every row of TABLE is removed (the table itself\n"
+                    "stays, empty).\n"
                     "\n"
                     "VALUE is read as 'jetdb export' writes values: true, false, a number, null\n"
                     "(no value), otherwise text; a date as \"YYYY-MM-DD HH:MM:SS\", a GUID as\n"
@@ -46,7 +53,7 @@ Command deleteCommand() {
                     "\n"
                     "Exit status: 0 done (also when no row matched), 2 wrong arguments, 3 the\n"
                     "file, the table or a value could not be read or written.\n",
-                .options = {{"--where", true}},
+                .options = {{"--where", true}, {"--all"}},
                 .minArguments = 2,
                 .maxArguments = 2,
             },

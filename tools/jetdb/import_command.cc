@@ -1,7 +1,9 @@
-// jetdb import FILE TABLE [JSONL|-] [--atomic]: rows given as JSON Lines, in
-// the form `jetdb export` writes, inserted into the table. Each row is its own
-// transaction, so a bad line stops the import with the rows before it saved;
-// with --atomic the whole input is one, and a bad line saves nothing.
+// jetdb import FILE TABLE [INPUT|-] [--format jsonl|csv] [--atomic]: rows
+// given as JSON Lines or CSV, in the form `jetdb export` writes, inserted into
+// the table. Each row is its own transaction, so a bad line stops the import
+// with the rows before it saved; with --atomic the whole input is one, and a
+// bad line saves nothing.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -12,6 +14,8 @@
 #include "jet/database.h"
 #include "tools/jetdb/column_value.h"
 #include "tools/jetdb/commands.h"
+#include "tools/jetdb/csv_reader.h"
+#include "tools/jetdb/data_format.h"
 #include "tools/jetdb/import_progress.h"
 #include "tools/jetdb/json_line.h"
 #include "tools/jetdb/report.h"
@@ -26,10 +30,12 @@ bool isBlank(const std::string& line) {
 
 class Import {
   public:
-    Import(std::string path, std::string table, std::string inputName, bool atomic)
+    Import(std::string path, std::string table, std::string inputName, DataFormat format,
+           bool atomic)
         : path_(std::move(path)),
           table_(std::move(table)),
           inputName_(std::move(inputName)),
+          format_(format),
           atomic_(atomic),
           progress_(atomic) {}
 
@@ -48,17 +54,11 @@ class Import {
             transaction_ = std::move(*transaction);
         }
 
-        std::string line;
-        uint64_t lineNumber = 0;
-        while (std::getline(input, line)) {
-            ++lineNumber;
-            if (isBlank(line)) continue;
-            if (int status = insertLine(line, lineNumber); status != kExitDone) return status;
-            progress_.rowDone(imported_);
-        }
+        const int read = format_ == DataFormat::Csv ? importCsv(input) : importJsonLines(input);
+        if (read != kExitDone) return read;
         if (input.bad()) {
             return failure({}, "cannot read " + inputName_ + " after line " +
-                                   std::to_string(lineNumber) + ": " + std::strerror(errno));
+                                   std::to_string(lines_) + ": " + std::strerror(errno));
         }
         if (transaction_) {
             progress_.saving(imported_);
@@ -72,20 +72,104 @@ class Import {
     }
 
   private:
-    int insertLine(const std::string& line, uint64_t lineNumber) {
-        const std::string where = inputName_ + " line " + std::to_string(lineNumber) + ": ";
-        auto members = parseJsonObjectLine(line);
-        if (!members) return failure({}, where + members.status().message());
-        std::string column;
-        auto values = columnValues(def_, *members, ValueSource::Json, column);
-        if (!values) return failure(column, where + values.status().message());
-        auto added = transaction_ ? transaction_->insertRow(def_.name, *values)
-                                  : database_->insertRow(def_.name, *values);
+    std::string where(uint64_t line) const {
+        return inputName_ + " line " + std::to_string(line) + ": ";
+    }
+
+    int importJsonLines(std::istream& input) {
+        std::string line;
+        while (std::getline(input, line)) {
+            ++lines_;
+            if (isBlank(line)) continue;
+            const std::string at = where(lines_);
+            auto members = parseJsonObjectLine(line);
+            if (!members) return failure({}, at + members.status().message());
+            std::string column;
+            auto values = columnValues(def_, *members, ValueSource::Json, column);
+            if (!values) return failure(column, at + values.status().message());
+            if (int status = insert(*values, at); status != kExitDone) return status;
+        }
+        return kExitDone;
+    }
+
+    // The header line names the columns; each field is typed by its column
+    // (see scalarForColumn) and converted as a JSON value would be.
+    int importCsv(std::istream& input) {
+        CsvReader reader(input);
+        CsvRecord record;
+        std::vector<const jet::Column*> columns;
+        auto readError = [&](const jet::Status& status) {
+            const size_t field = reader.errorField();
+            return failure(field < columns.size() ? columns[field]->name : std::string(),
+                           where(reader.errorLine()) + status.message());
+        };
+        auto header = reader.next(record);
+        lines_ = reader.lines();
+        if (!header) return readError(header.status());
+        if (!*header) return kExitDone;  // no input at all: no rows
+        for (size_t i = 0; i < record.count; ++i) {
+            const std::string& name = record.fields[i].text;
+            const jet::Column* column = def_.findColumn(name);
+            if (name.empty()) {
+                return failure({}, where(record.line) + "field " + std::to_string(i + 1) +
+                                       " of the header names no column");
+            }
+            if (column == nullptr) {
+                return failure(name, where(record.line) + "the table has no such column");
+            }
+            if (std::find(columns.begin(), columns.end(), column) != columns.end()) {
+                return failure(name, where(record.line) + "the column is given twice");
+            }
+            columns.push_back(column);
+        }
+        while (true) {
+            auto more = reader.next(record);
+            lines_ = reader.lines();
+            if (!more) return readError(more.status());
+            if (!*more) return kExitDone;
+            const CsvField& first = record.fields[0];
+            // A blank line: no row, unless the one column's empty field is the row.
+            if (record.count == 1 && columns.size() != 1 && first.text.empty() && !first.quoted) {
+                continue;
+            }
+            const std::string at = where(record.line);
+            if (record.count != columns.size()) {
+                const std::string counts = std::to_string(record.count) + " fields, the header " +
+                                           std::to_string(columns.size());
+                if (record.count < columns.size()) {
+                    return failure(columns[record.count]->name,
+                                   at + "the row ends before this column (" + counts + ")");
+                }
+                return failure({}, at + "field " + std::to_string(columns.size() + 1) +
+                                       " has no column in the header (" + counts + ")");
+            }
+            jet::ColumnValues values;
+            for (size_t i = 0; i < columns.size(); ++i) {
+                const CsvField& field = record.fields[i];
+                const jet::Column& column = *columns[i];
+                // An empty field is no value; "" is an empty text.
+                const JsonScalar scalar = field.text.empty() && !field.quoted
+                                              ? JsonScalar{}
+                                              : scalarForColumn(column, field.text);
+                auto value = columnValue(column, scalar, ValueSource::Json);
+                if (!value) {
+                    return failure(column.name, where(field.line) + value.status().message());
+                }
+                values.emplace_back(column.name, std::move(*value));
+            }
+            if (int status = insert(values, at); status != kExitDone) return status;
+        }
+    }
+
+    int insert(const jet::ColumnValues& values, const std::string& at) {
+        auto added = transaction_ ? transaction_->insertRow(def_.name, values)
+                                  : database_->insertRow(def_.name, values);
         if (!added) {
-            return failure({}, where + std::string(withoutPlace(added.status().message(),
-                                                                {path_, def_.name})));
+            return failure(
+                {}, at + std::string(withoutPlace(added.status().message(), {path_, def_.name})));
         }
         ++imported_;
+        progress_.rowDone(imported_);
         return kExitDone;
     }
 
@@ -107,12 +191,14 @@ class Import {
     std::string path_;
     std::string table_;
     std::string inputName_;
+    DataFormat format_;
     bool atomic_;
     std::unique_ptr<jet::Database> database_;
     jet::TableDef def_;
     std::unique_ptr<jet::Transaction> transaction_;  // --atomic only; ends before database_
     ImportProgress progress_;
     uint64_t imported_ = 0;
+    uint64_t lines_ = 0;  // of the input, read so far
 };
 
 int runImport(const Invocation& invocation) {
@@ -120,13 +206,15 @@ int runImport(const Invocation& invocation) {
     const std::string& table = invocation.arguments[1];
     const std::string source = invocation.arguments.size() > 2 ? invocation.arguments[2] : "-";
     const bool atomic = invocation.hasOption("--atomic");
+    const auto format = readFormat(invocation);
+    if (!format) return reportUsageError("import", format.status().message());
     if (source == "-") {
         std::ios::sync_with_stdio(false);
-        return Import(path, table, "standard input", atomic).run(std::cin);
+        return Import(path, table, "standard input", *format, atomic).run(std::cin);
     }
     std::ifstream input(source, std::ios::binary);
     if (!input) return reportFileError({source}, std::strerror(errno));
-    return Import(path, table, source, atomic).run(input);
+    return Import(path, table, source, *format, atomic).run(input);
 }
 
 }  // namespace
@@ -136,24 +224,32 @@ Command importCommand() {
         .usage =
             {
                 .name = "import",
-                .synopsis = "FILE TABLE [JSONL|-]",
-                .summary = "insert rows given as JSON Lines",
+                .synopsis = "FILE TABLE [INPUT|-] [--format jsonl|csv] [--atomic]",
+                .summary = "insert rows given as JSON Lines or CSV",
                 .description =
-                    "Inserts into TABLE one row for each line of JSONL (standard input when it\n"
-                    "is '-' or left out). Each line is an object in the form 'jetdb export'\n"
-                    "writes; its keys name columns (letter case aside), and a column a line\n"
-                    "leaves out gets no value (No for Yes/No, the next number for an\n"
-                    "AutoNumber). Blank lines are skipped.\n"
+                    "Inserts into TABLE the rows of INPUT (standard input when it is '-' or\n"
+                    "left out), in the form 'jetdb export' writes them:\n"
+                    "\n"
+                    "  --format jsonl  JSON Lines (the default): an object a line, whose keys\n"
+                    "                  name columns (letter case aside); blank lines are skipped\n"
+                    "  --format csv    CSV (RFC 4180): a header line naming the columns, then a\n"
+                    "                  line a row (CRLF or LF); each field is read as its\n"
+                    "                  column's type, as in JSON; an empty field is no value,\n"
+                    "                  \"\" an empty text\n"
+                    "\n"
+                    "A column that the input leaves out gets no value (No for Yes/No, the next\n"
+                    "number for an AutoNumber).\n"
                     "\n"
                     "Each row is saved as its own transaction: a line that cannot be imported\n"
-                    "(a key the table lacks, a value its column cannot hold, a key already in\n"
-                    "a unique index) stops the import, and the rows before it stay imported.\n"
+                    "(a column the table lacks, a value its column cannot hold, a key already\n"
+                    "in a unique index, a CSV row with too many or too few fields) stops the\n"
+                    "import, and the rows before it stay imported.\n"
                     "\n"
                     "  --atomic  make the whole input one transaction: all rows or none\n"
                     "\n"
                     "Exit status: 0 imported, 2 wrong arguments, 3 a file, the table or a line\n"
-                    "could not be read or written (the message names the line).\n",
-                .options = {{"--atomic"}},
+                    "could not be read or written (the message names the line and column).\n",
+                .options = {{"--atomic"}, {"--format", true}},
                 .minArguments = 2,
                 .maxArguments = 3,
             },

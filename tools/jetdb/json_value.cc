@@ -1,12 +1,7 @@
 #include "tools/jetdb/json_value.h"
 
-#include <charconv>
-#include <type_traits>
-
 #include "jet/ascii_words.h"
 #include "jet/utf8.h"
-#include "tools/jetdb/base64.h"
-#include "tools/jetdb/value_text.h"
 
 namespace jetdb {
 
@@ -38,14 +33,6 @@ void appendEscapedControl(std::string& out, unsigned char c) {
     out += "\\u00";
     out += kHex[c >> 4];
     out += kHex[c & 0x0F];
-}
-
-template <typename Integer>
-void appendInteger(std::string& out, Integer value) {
-    char buffer[24];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    (void)error;  // 24 characters hold any 64-bit integer
-    out.append(buffer, end);
 }
 
 // Eight bytes that a JSON string holds as they are: ASCII, no control
@@ -96,53 +83,25 @@ void appendJsonString(std::string& out, std::string_view utf8) {
     out += '"';
 }
 
-JsonFit appendJsonValue(std::string& out, const jet::Value& value) {
-    return std::visit(
-        [&out](const auto& v) -> JsonFit {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, jet::Null>) {
-                out += "null";
-            } else if constexpr (std::is_same_v<T, bool>) {
-                out += v ? "true" : "false";
-            } else if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, int16_t> ||
-                                 std::is_same_v<T, int32_t>) {
-                appendInteger(out, v);
-            } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
-                auto text = std::is_same_v<T, float> ? formatSingle(static_cast<float>(v))
-                                                     : formatDouble(static_cast<double>(v));
-                if (!text) {
-                    out += "null";
-                    return JsonFit::NotANumber;
-                }
-                out += *text;
-            } else if constexpr (std::is_same_v<T, jet::Currency>) {
-                out += formatCurrency(v);
-            } else if constexpr (std::is_same_v<T, jet::Numeric>) {
-                out += formatNumeric(v);
-            } else if constexpr (std::is_same_v<T, jet::DateTime>) {
-                if (auto text = formatDateTime(v)) {
-                    appendJsonString(out, *text);
-                } else if (auto days = formatDouble(v.days)) {
-                    out += *days;
-                    return JsonFit::DateAsDayCount;
-                } else {
-                    out += "null";
-                    return JsonFit::NotANumber;
-                }
-            } else if constexpr (std::is_same_v<T, jet::Guid>) {
-                appendJsonString(out, formatGuid(v));
-            } else if constexpr (std::is_same_v<T, std::string>) {
-                appendJsonString(out, v);
-            } else if constexpr (std::is_same_v<T, jet::Bytes>) {
-                out += '"';
-                appendBase64(out, v);
-                out += '"';
-            } else {
-                static_assert(sizeof(T) == 0, "every kind of value needs a JSON form");
-            }
-            return JsonFit::Exact;
-        },
-        value);
+ValueFit appendJsonValue(std::string& out, const jet::Value& value, std::string& scratch) {
+    const ExportForm form = exportForm(value, scratch);
+    switch (form.kind) {
+        case ExportForm::Kind::None:
+            out += "null";
+            break;
+        case ExportForm::Kind::Literal:
+            out += form.text;
+            break;
+        case ExportForm::Kind::Text:
+            appendJsonString(out, form.text);
+            break;
+    }
+    return form.fit;
+}
+
+ValueFit appendJsonValue(std::string& out, const jet::Value& value) {
+    std::string scratch;
+    return appendJsonValue(out, value, scratch);
 }
 
 }  // namespace jetdb

@@ -1,20 +1,12 @@
 // Column values as JSON, the form `jetdb export` writes one row per line in:
-//
-//   Text, Memo          string (always valid UTF-8)
-//   Byte/Integer/Long   number
-//   Single, Double      shortest number that reads back to the same bits
-//   Currency, Numeric   exact number with four / the column's scale of decimals
-//   Yes/No              true / false
-//   Date/Time           "YYYY-MM-DD HH:MM:SS"
-//   GUID                "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
-//   Binary, OLE         base64 string
-//   no value            null
+// the texts of export_form.h, strings always valid UTF-8, no value as null.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "jet/value.h"
+#include "tools/jetdb/export_form.h"
 
 namespace jetdb {
 
@@ -22,14 +14,10 @@ namespace jetdb {
 // is not part of valid UTF-8 becomes U+FFFD, so the output is always valid.
 void appendJsonString(std::string& out, std::string_view utf8);
 
-// How a value went into JSON. Only a damaged file or a foreign writer gives
-// values that Access itself cannot hold; they are written as close as JSON allows.
-enum class JsonFit {
-    Exact,
-    DateAsDayCount,  // a date outside the years 100-9999: its day count as a number
-    NotANumber,      // NaN or an infinity (a float or a date): null
-};
-
-JsonFit appendJsonValue(std::string& out, const jet::Value& value);
+// Appends the value's export form (see export_form.h) as JSON: Text forms as
+// strings, Literal ones bare, no value as null. `scratch` is working storage
+// that a caller writing many values keeps from one to the next.
+ValueFit appendJsonValue(std::string& out, const jet::Value& value, std::string& scratch);
+ValueFit appendJsonValue(std::string& out, const jet::Value& value);
 
 }  // namespace jetdb

@@ -34,7 +34,7 @@ jet::Result<std::string> storedExportForm(jet::Database& database, const jet::Co
                                             database.codePage()));
     }
     std::string form;
-    if (appendJsonValue(form, stored) != JsonFit::Exact) form.clear();
+    if (appendJsonValue(form, stored) != ValueFit::Exact) form.clear();
     return form;
 }
 
@@ -57,8 +57,8 @@ jet::Result<std::vector<jet::RowId>> selectRows(jet::Database& database, const j
             JET_ASSIGN(jet::Value value, cursor->value(condition.column));
             std::string form;
             // A value without an exact export form (NaN) equals nothing given.
-            all = appendJsonValue(form, value) == JsonFit::Exact && !condition.exportForm.empty() &&
-                  form == condition.exportForm;
+            all = appendJsonValue(form, value) == ValueFit::Exact &&
+                  !condition.exportForm.empty() && form == condition.exportForm;
             if (!all) break;
         }
         if (all) rows.push_back(cursor->rowId());
