@@ -7,6 +7,8 @@ nothing goes to standard output then.
 """
 
 import os
+import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -16,6 +18,8 @@ from pathlib import Path
 
 JETDB = None
 FIXTURES = None
+SOURCES = Path(__file__).resolve().parents[2]
+COMPLETION = SOURCES / "tools" / "jetdb" / "jetdb.bash-completion"
 
 
 def jetdb(*args, stdout=subprocess.PIPE):
@@ -38,6 +42,14 @@ class Help(unittest.TestCase):
         for command in ("tables", "schema", "export", "check", "create", "import", "update",
                         "delete"):
             self.assertIn(f"\n  {command} ", result.stdout)
+
+    def test_version_is_the_projects(self):
+        version = re.search(r"project\([^)]*VERSION ([0-9.]+)",
+                            (SOURCES / "CMakeLists.txt").read_text()).group(1)
+        result = jetdb("--version")
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (0, f"jetdb {version}\n", ""))
+        self.assertIn(f"jetdb {version}\n", jetdb("--help").stdout)
 
     def test_no_command_shows_help_as_a_usage_error(self):
         result = jetdb()
@@ -109,6 +121,53 @@ class Errors(unittest.TestCase):
             result = jetdb("export", FIXTURES / "compIndexTestV2000.mdb", "Table1", stdout=full)
         self.assertEqual(result.returncode, 3)
         self.assertIn("cannot write the output", result.stderr)
+
+
+def complete(*words):
+    """What bash completion offers for the last of the words typed after 'jetdb'."""
+    line = " ".join(shlex.quote(w) for w in ("jetdb", *words))
+    script = (f"source {shlex.quote(str(COMPLETION))}; COMP_WORDS=({line}); "
+              f"COMP_CWORD={len(words)}; _jetdb {shlex.quote(JETDB)}; "
+              'printf "%s\\n" "${COMPREPLY[@]}"')
+    result = subprocess.run(["bash", "--norc", "-c", script], capture_output=True, text=True,
+                            check=True)
+    return sorted(filter(None, result.stdout.split("\n")))
+
+
+class Completion(unittest.TestCase):
+    def test_commands_options_files_and_table_names(self):
+        fixture = str(FIXTURES / "testV2000.mdb")
+        scratch = Path(tempfile.mkdtemp(prefix="jetdb-completion-"))
+        self.addCleanup(shutil.rmtree, scratch)
+        for name in ("a.mdb", "B.MDB", "notes.txt", "folder/"):
+            (scratch / name).mkdir() if name.endswith("/") else (scratch / name).touch()
+        tables = ["Table1", "Table2", "Table3", "Table4"]
+        cases = [
+            (["ex"], ["export"]),
+            (["--v"], ["--version"]),
+            (["export", f"{scratch}/"], [f"{scratch}/{n}" for n in ("B.MDB", "a.mdb", "folder")]),
+            (["create", f"{scratch}/n"], [f"{scratch}/notes.txt"]),
+            (["export", fixture, ""], tables),
+            (["update", "--where", "a=1", fixture, "Table"], tables),
+            (["schema", fixture, "table1"], []),
+            (["export", fixture, "Table1", "--format", ""], ["csv", "jsonl"]),
+            (["import", fixture, "Table1", f"{scratch}/no"], [f"{scratch}/notes.txt"]),
+            (["export", f"{scratch}/none.mdb", ""], []),
+            (["tables", fixture, ""], []),
+            (["bogus", ""], []),
+        ]
+        for words, offered in cases:
+            with self.subTest(words=words):
+                self.assertEqual(complete(*words), sorted(offered))
+
+    def test_every_command_and_option_of_the_help(self):
+        commands = re.findall(r"^  ([a-z]+) ", jetdb("--help").stdout, re.MULTILINE)
+        self.assertEqual(complete(""), sorted(commands + ["--help", "--version"]))
+        for command in commands:
+            with self.subTest(command=command):
+                options = set(re.findall(r"(?<![\w-])--[a-z][a-z0-9-]*",
+                                         jetdb(command, "--help").stdout))
+                self.assertEqual(complete(command, "--"), sorted(options))
 
 
 class Output(unittest.TestCase):

@@ -57,6 +57,7 @@ TEST(CommandLine, RefusesWhatDoesNotFitTheUsage) {
         {{"a.mdb", "T", "--bogus"}, "unknown option '--bogus'"},
         {{"a.mdb", "T", "--atomic=yes"}, "option '--atomic' takes no value"},
         {{"a.mdb", "T", "--where"}, "option '--where' needs a value"},
+        {{"-", "T"}, "FILE cannot be '-': a database is opened in place, give its path"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parseCommandLine(updateLikeUsage(), c.words).error, c.error);

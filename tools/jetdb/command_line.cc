@@ -75,6 +75,11 @@ ParsedCommandLine parseCommandLine(const CommandUsage& usage, std::span<const st
         return parsed;
     }
     const size_t count = parsed.invocation.arguments.size();
+    // A database is read and written in place, with its lock and journal
+    // beside it: it cannot come through a pipe. ("./-" names a file called "-".)
+    if (usage.synopsis.starts_with("FILE") && count > 0 && parsed.invocation.arguments[0] == "-") {
+        mistake("FILE cannot be '-': a database is opened in place, give its path");
+    }
     if (count < usage.minArguments) {
         mistake("missing arguments: expected " + usage.synopsis);
     } else if (count > usage.maxArguments) {
@@ -110,8 +115,17 @@ std::string toolHelp(std::span<const Command> commands) {
         "\n"
         "Run 'jetdb COMMAND --help' for a command's arguments.\n"
         "\n"
-        "Exit status: 0 done, 1 check found faults, 2 usage error, 3 file or data error.\n";
+        "  -h, --help    show this help and exit\n"
+        "  --version     show the version and exit\n"
+        "\n"
+        "Exit status: 0 done, 1 check found faults, 2 usage error, 3 file or data error.\n"
+        "\n" +
+        versionLine() + "\n";
     return help;
+}
+
+std::string versionLine() {
+    return "jetdb " GF_VERSION;
 }
 
 }  // namespace jetdb

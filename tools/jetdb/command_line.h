@@ -21,5 +21,7 @@ ParsedCommandLine parseCommandLine(const CommandUsage& usage, std::span<const st
 
 std::string commandHelp(const CommandUsage& usage);
 std::string toolHelp(std::span<const Command> commands);
+// "jetdb 1.2.3": what `jetdb --version` prints.
+std::string versionLine();
 
 }  // namespace jetdb

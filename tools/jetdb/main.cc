@@ -19,6 +19,10 @@ int main(int argc, char** argv) {
         std::fputs(toolHelp(allCommands()).c_str(), stdout);
         return kExitDone;
     }
+    if (args[0] == "--version") {
+        std::printf("%s\n", versionLine().c_str());
+        return kExitDone;
+    }
     const Command* command = findCommand(args[0]);
     if (command == nullptr) return reportUsageError("", "unknown command '" + args[0] + "'");
 
