@@ -203,9 +203,11 @@ void checkTable(CheckState& state, size_t tableIndex) {
 
 }  // namespace
 
-Result<IntegrityReport> checkDatabase(DatabaseContext& context) {
+Result<IntegrityReport> checkDatabase(DatabaseContext& context,
+                                      const CheckProgressReport& progress) {
     IntegrityReport report;
     CheckState state(context, report);
+    state.progress = progress;
     state.mapRowsOwner = state.ledger.addOwner("the usage maps");
 
     const GlobalMapView global = readGlobalMap(state);
@@ -218,6 +220,7 @@ Result<IntegrityReport> checkDatabase(DatabaseContext& context) {
     checkDataPageLayouts(state);
     for (size_t i = 0; i < state.tables.size(); ++i) {
         if (!state.tables[i].definition) continue;
+        state.tellProgress(i);
         ++report.coverage().tables;
         checkTable(state, i);
     }
@@ -234,17 +237,19 @@ Result<IntegrityReport> checkDatabase(DatabaseContext& context) {
     return report;
 }
 
-Result<IntegrityReport> checkDatabaseFile(std::unique_ptr<File> file) {
+Result<IntegrityReport> checkDatabaseFile(std::unique_ptr<File> file,
+                                          const CheckProgressReport& progress) {
     if (!file) return Status::invalidArgument("no file given");
     auto header = readDatabaseHeader(*file);
     if (!header) return inFile(header.status(), file->name());
     DatabaseContext context(std::move(file), *header, kCheckCachePages);
-    return checkDatabase(context);
+    return checkDatabase(context, progress);
 }
 
-Result<IntegrityReport> checkDatabaseFile(const std::string& path) {
+Result<IntegrityReport> checkDatabaseFile(const std::string& path,
+                                          const CheckProgressReport& progress) {
     JET_ASSIGN(auto file, openPosixFile(path, OpenMode::ReadOnly));
-    return checkDatabaseFile(std::move(file));
+    return checkDatabaseFile(std::move(file), progress);
 }
 
 }  // namespace jet

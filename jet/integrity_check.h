@@ -29,6 +29,8 @@
 // never changes the file, and a damaged file gives faults, never a crash.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,13 +41,25 @@
 
 namespace jet {
 
+// How far a check has come, for a progress line: told as each table's rows
+// begin and every few thousand rows after.
+struct CheckProgress {
+    size_t tablesDone = 0;
+    size_t tables = 0;
+    uint64_t rows = 0;  // rows checked so far, of all tables
+};
+using CheckProgressReport = std::function<void(const CheckProgress&)>;
+
 // Checks the database open in `context`. An error only when a read of the
 // file failed (an I/O error); damage of any kind is in the report.
-Result<IntegrityReport> checkDatabase(DatabaseContext& context);
+Result<IntegrityReport> checkDatabase(DatabaseContext& context,
+                                      const CheckProgressReport& progress = {});
 
 // Opens the file and checks it. An error when it is no database this engine
 // opens (the header's refusal) or cannot be read.
-Result<IntegrityReport> checkDatabaseFile(std::unique_ptr<File> file);
-Result<IntegrityReport> checkDatabaseFile(const std::string& path);
+Result<IntegrityReport> checkDatabaseFile(std::unique_ptr<File> file,
+                                          const CheckProgressReport& progress = {});
+Result<IntegrityReport> checkDatabaseFile(const std::string& path,
+                                          const CheckProgressReport& progress = {});
 
 }  // namespace jet

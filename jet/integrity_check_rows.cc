@@ -67,7 +67,7 @@ class TableRowChecker {
 
     void checkLiveRow(const DataPage& page, uint32_t slot, const LiveRowVisitor& visit) {
         const RowId id{page.number(), static_cast<uint8_t>(slot)};
-        ++state_.report.coverage().rows;
+        state_.rowChecked();
         auto row = page.row(slot);
         if (!row) {
             state_.report.addFault(IssueArea::Row, table_.label(), row.status());

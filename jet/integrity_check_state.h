@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "jet/database_context.h"
+#include "jet/integrity_check.h"
 #include "jet/integrity_check_ledger.h"
 #include "jet/integrity_check_report.h"
 #include "jet/table_definition.h"
@@ -60,6 +61,21 @@ struct CheckState {
 
     // Indexes whose entry count in the definition differs from their tree.
     size_t looseIndexCounters = 0;
+
+    CheckProgressReport progress;  // may be empty
+    size_t currentTable = 0;
+
+    // Tells the progress as table `table` begins.
+    void tellProgress(size_t table) {
+        currentTable = table;
+        if (progress) progress({table, tables.size(), report.coverage().rows});
+    }
+    // Tells the progress every 4096 rows: often enough for a line a user
+    // watches, rarely enough to cost nothing.
+    void rowChecked() {
+        const uint64_t rows = ++report.coverage().rows;
+        if (progress && rows % 4096 == 0) progress({currentTable, tables.size(), rows});
+    }
 };
 
 // The name of a real index: the names of the logical indexes it serves,

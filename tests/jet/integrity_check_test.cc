@@ -133,6 +133,26 @@ TEST(IntegrityCheck, AFileThatIsNoDatabaseIsAnErrorNotAReport) {
     EXPECT_FALSE(missing);
 }
 
+// A progress line needs to hear of each table in turn and of the rows on the way.
+TEST(IntegrityCheck, TellsItsProgressTableByTable) {
+    std::vector<jet::CheckProgress> told;
+    auto report = jet::checkDatabaseFile(
+        jet::makeMemoryFile("bigIndexTestV2000.mdb", fixtureBytes("bigIndexTestV2000.mdb")),
+        [&told](const jet::CheckProgress& progress) { told.push_back(progress); });
+    ASSERT_TRUE(report) << report.status().message();
+    ASSERT_FALSE(told.empty());
+    size_t tables = 1;
+    for (size_t i = 1; i < told.size(); ++i) {
+        EXPECT_GE(told[i].tablesDone, told[i - 1].tablesDone);
+        if (told[i].tablesDone != told[i - 1].tablesDone) ++tables;
+        EXPECT_GE(told[i].rows, told[i - 1].rows);
+        EXPECT_EQ(told[i].tables, told[0].tables);
+    }
+    EXPECT_EQ(tables, report->coverage().tables);
+    EXPECT_LT(told.back().tablesDone, told.back().tables);
+    EXPECT_LE(told.back().rows, report->coverage().rows);
+}
+
 // ---------------------------------------------------------------------------
 // Damaged copies
 

@@ -14,6 +14,7 @@
 #include "jet/journal.h"
 #include "tools/jetdb/commands.h"
 #include "tools/jetdb/output.h"
+#include "tools/jetdb/progress_line.h"
 #include "tools/jetdb/report.h"
 
 namespace jetdb {
@@ -39,7 +40,13 @@ bool hasInterruptedChange(const std::string& path) {
 
 int runCheck(const Invocation& invocation) {
     const std::string& path = invocation.arguments[0];
-    auto report = jet::checkDatabaseFile(path);
+    ProgressLine progress;
+    auto report = jet::checkDatabaseFile(path, [&progress](const jet::CheckProgress& done) {
+        if (!progress.due()) return;
+        progress.show("jetdb check: table " + std::to_string(done.tablesDone + 1) + " of " +
+                      std::to_string(done.tables) + ", " + counted(done.rows, "row") + " checked");
+    });
+    progress.finish();
     if (!report) return reportFileError({path}, report.status());
 
     LineOutput out;
