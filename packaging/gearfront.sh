@@ -2,7 +2,8 @@
 # Starts the Gearfront card database in ~/Gearfront, the folder that holds
 # the player's 1.mdb: the program opens "1.mdb" from its working directory.
 # Installed, this script sits beside the program as `gearfront`; in a clone it
-# is packaging/gearfront.sh and finds the program in build/bin.
+# is packaging/gearfront.sh and finds the program in build/run/bin, where the
+# run command builds it, or else in build/bin, where the test command does.
 set -u
 
 say() { printf 'gearfront: %s\n' "$*" >&2; }
@@ -10,10 +11,12 @@ say() { printf 'gearfront: %s\n' "$*" >&2; }
 here="$(dirname -- "$(readlink -f -- "${BASH_SOURCE[0]}")")"
 if [ -x "$here/gearfront-db" ]; then
   bindir="$here"
+elif [ -x "$here/../build/run/bin/gearfront-db" ]; then
+  bindir="$(cd -- "$here/../build/run/bin" && pwd)"
 elif [ -x "$here/../build/bin/gearfront-db" ]; then
   bindir="$(cd -- "$here/../build/bin" && pwd)"
 else
-  say "cannot find the program gearfront-db beside $here or in $here/../build/bin."
+  say "cannot find the program gearfront-db beside $here or in $here/../build/run/bin or $here/../build/bin."
   say "In a clone, build it first: bash scripts/run.sh"
   exit 1
 fi

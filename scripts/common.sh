@@ -5,17 +5,25 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
-# What building and running the program needs.
+# What building and running the program needs: the run command's build
+# (RUN_BUILD, configured with RUN_CMAKE_OPTIONS) finds nothing else, which the
+# fresh-machine test checks by hiding every package the test list adds.
 RUN_PACKAGES=(build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
   fonts-liberation fonts-play fonts-breip)  # default font, and the stand-ins for Architech and Treefrog
-# What the tests need on top: the independent readers, the fuzzing compiler,
-# a display-less X server with a driver for its mouse and keyboard, and the
-# desktop-integration validators.
-TEST_PACKAGES=(mdbtools mdbtools-dev clang libclang-rt-14-dev clang-format
-  xvfb xauth xdotool icoutils desktop-file-utils appstream python3)
+RUN_BUILD="$BUILD/run"
+RUN_CMAKE_OPTIONS=(-DGF_TESTS=OFF -DGF_BENCH=OFF)
+# What making the Debian package needs on top (scripts/package.sh).
+PACKAGE_PACKAGES=(dpkg-dev file)
+# What the tests need on top: the test and benchmark libraries, the
+# independent readers, the fuzzing compiler, a display-less X server with a
+# driver for its mouse and keyboard, the desktop-integration validators, and
+# the package tools with the package checker.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev
+  mdbtools mdbtools-dev clang libclang-rt-14-dev clang-format
+  xvfb xauth xdotool icoutils desktop-file-utils appstream python3
+  "${PACKAGE_PACKAGES[@]}" lintian)
 # Node.js with npm runs the second independent reader. Some machines carry a
 # Node.js build that bundles npm (and conflicts with Debian's npm package), so
 # ask for the packages only when the commands are missing.

@@ -183,6 +183,19 @@ ln -s -- "$world/clone/packaging/gearfront.sh" "$bin/gearfront"  # and reached t
 run_launcher DISPLAY=:1
 expect_started_in_cards
 
+# A clone where both commands have built: the run command's build is the one
+# started, as run.sh has just made it.
+new_case clone-both-builds
+mkdir -p -- "$world/clone/packaging" "$world/clone/build/bin" "$world/clone/build/run/bin"
+mv -- "$bin/gearfront" "$world/clone/packaging/gearfront.sh"
+printf '#!/bin/sh\nexit 7\n' >"$world/clone/build/bin/gearfront-db"
+chmod +x -- "$world/clone/build/bin/gearfront-db"
+mv -- "$bin/gearfront-db" "$world/clone/build/run/bin/gearfront-db"
+bin="$world/clone/packaging"
+cp -- "$bin/gearfront.sh" "$bin/gearfront"
+run_launcher DISPLAY=:1
+expect_started_in_cards
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures launcher check(s) failed" >&2
   exit 1
