@@ -99,6 +99,7 @@ jetdb="$root/usr/bin/jetdb"
 work="$scratch/work"
 mkdir -- "$work"
 "$jetdb" --help | grep -q "^Usage: jetdb COMMAND" || fail "installed jetdb --help"
+[ "$("$jetdb" --version)" = "jetdb $version" ] || fail "installed jetdb --version: $("$jetdb" --version)"
 if "$jetdb" create "$work/sample.mdb" --cards --sample; then
   tables="$("$jetdb" tables "$work/sample.mdb")" || fail "installed jetdb tables on the sample"
   grep -qx VorrsOrsk <<<"$tables" || fail "the sample lacks VorrsOrsk: $tables"
