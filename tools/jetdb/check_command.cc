@@ -109,6 +109,9 @@ Command checkCommand() {
                     "(\"note: ...\": quirks that Access itself leaves in sound files, and\n"
                     "indexes whose keys cannot be verified), then a count of both.\n"
                     "\n"
+                    "When standard error is a terminal and the check takes over a second, a\n"
+                    "line there shows how far it has come.\n"
+                    "\n"
                     "Exit status: 0 no fault found, 1 faults found, 3 the file cannot be read.\n",
                 .options = {},
                 .minArguments = 1,

@@ -247,6 +247,9 @@ Command importCommand() {
                     "\n"
                     "  --atomic  make the whole input one transaction: all rows or none\n"
                     "\n"
+                    "When standard error is a terminal and the import takes over a second, a\n"
+                    "line there shows how many rows are imported.\n"
+                    "\n"
                     "Exit status: 0 imported, 2 wrong arguments, 3 a file, the table or a line\n"
                     "could not be read or written (the message names the line and column).\n",
                 .options = {{"--atomic"}, {"--format", true}},
