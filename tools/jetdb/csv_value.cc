@@ -8,10 +8,6 @@ namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
-bool needsQuotes(std::string_view text) {
-    return text.empty() || text.find_first_of(",\"\r\n") != std::string_view::npos;
-}
-
 // The text with every byte that is not part of valid UTF-8 as U+FFFD, as the
 // JSON Lines export writes it.
 std::string validUtf8(std::string_view text) {
@@ -31,8 +27,10 @@ std::string validUtf8(std::string_view text) {
     return valid;
 }
 
-void appendValidCsvText(std::string& out, std::string_view text) {
-    if (!needsQuotes(text)) {
+// A field in quotes where it holds a comma, a quote or a line break, and
+// when empty (an empty text, not no value).
+void appendValidCsvText(std::string& out, std::string_view text, bool quoted) {
+    if (!quoted) {
         out += text;
         return;
     }
@@ -50,10 +48,20 @@ void appendValidCsvText(std::string& out, std::string_view text) {
 }  // namespace
 
 void appendCsvText(std::string& out, std::string_view utf8) {
-    if (jet::utf8::firstInvalidByte(utf8) == std::string_view::npos) {
-        appendValidCsvText(out, utf8);
+    // One pass over the bytes tells both what needs quotes and whether all is ASCII.
+    bool quoted = utf8.empty();
+    bool ascii = true;
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+        } else if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+            quoted = true;
+        }
+    }
+    if (ascii || jet::utf8::firstInvalidByte(utf8) == std::string_view::npos) {
+        appendValidCsvText(out, utf8, quoted);
     } else {
-        appendValidCsvText(out, validUtf8(utf8));
+        appendValidCsvText(out, validUtf8(utf8), quoted);
     }
 }
 
