@@ -7,6 +7,7 @@
 #include "jet/byte_order.h"
 #include "jet/data_page_editor.h"
 #include "jet/database_header.h"
+#include "jet/usage_map.h"
 
 namespace jet {
 namespace {
@@ -23,10 +24,6 @@ constexpr uint16_t kGeneralOrder = 1033;
 constexpr uint32_t kGlobalMapOwner = 1;
 
 }  // namespace
-
-size_t standardMapBitmapBytes(const Format& format) {
-    return format.version == JetVersion::Jet3 ? 128 : 64;
-}
 
 std::vector<uint8_t> buildHeaderPage(const Format& format, double creationDate) {
     std::vector<uint8_t> page(format.pageSize, 0);

@@ -28,7 +28,4 @@ std::vector<uint8_t> buildGlobalMapPage(const Format& format, uint32_t pageCount
 std::vector<uint8_t> buildInlineUsageMap(const Format& format, const std::vector<uint32_t>& pages,
                                          size_t maxBitmapBytes);
 
-// Bitmap bytes of the standard inline map: 128 (Jet 3) / 64 (Jet 4).
-size_t standardMapBitmapBytes(const Format& format);
-
 }  // namespace jet

@@ -15,17 +15,11 @@
 #include <vector>
 
 #include "jet/result.h"
+#include "jet/row_id.h"
 #include "jet/schema.h"
 #include "jet/value.h"
 
 namespace jet {
-
-// Where a row lives: data page and slot of its header row.
-struct RowId {
-    uint32_t page = 0;
-    uint8_t slot = 0;
-    bool operator==(const RowId&) const = default;
-};
 
 class Cursor {
   public:

@@ -26,7 +26,7 @@ namespace jet {
 enum class RowKind {
     Normal,
     Deleted,         // flags 0xC000
-    OverflowHeader,  // flag 0x4000: the first 4 bytes are a RowRef to the real row
+    OverflowHeader,  // flag 0x4000: the first 4 bytes are a RowId to the real row
     OverflowTarget,  // flag 0x8000: the real row of an overflow header
 };
 

@@ -35,9 +35,6 @@ struct DatabaseOptions {
     std::chrono::milliseconds busyWait{5000};
 };
 
-// Values of a row by column name (matched without regard to letter case).
-using ColumnValues = std::vector<std::pair<std::string, Value>>;
-
 // Several changes as one transaction: all of them reach the file on commit(),
 // or none does. Made by Database::beginTransaction(); while it is open, the
 // Database's own insertRow/updateRow/deleteRow in this thread are refused, and

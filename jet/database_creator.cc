@@ -43,10 +43,10 @@ std::string quoted(const std::string& name) {
     return "\"" + name + "\"";
 }
 
-// A usage map still to be stored: its pages, and where its RowRef goes.
+// A usage map still to be stored: its pages, and where its RowId goes.
 struct PendingMap {
     std::vector<uint32_t> pages;
-    RowRef* target = nullptr;
+    RowId* target = nullptr;
     bool freeSpaceOnly = false;  // a free-space map: only the pages with room
 };
 
@@ -94,7 +94,7 @@ Result<std::vector<uint8_t>> ImageBuilder::storeLongValue(const Column& column,
         auto [page, editor] = pageFor(data.size());
         const size_t length = data.size();
         const uint8_t slot = editor->add(std::move(data), 0);
-        JET_ASSIGN(auto header, makeSingleRowHeader(length, RowRef{page, slot}));
+        JET_ASSIGN(auto header, makeSingleRowHeader(length, RowId{page, slot}));
         return std::vector<uint8_t>(header.begin(), header.end());
     }
 
@@ -102,14 +102,14 @@ Result<std::vector<uint8_t>> ImageBuilder::storeLongValue(const Column& column,
     // once every chunk has its place.
     const size_t capacity = chainChunkCapacity(version_);
     std::vector<std::pair<DataPageEditor*, uint8_t>> chunks;
-    std::vector<RowRef> refs;
+    std::vector<RowId> refs;
     for (size_t at = 0; at < data.size(); at += capacity) {
         const size_t length = std::min(capacity, data.size() - at);
         std::span<const uint8_t> part(data.data() + at, length);
         auto [page, editor] = pageFor(kChainLinkSize + length);
-        const uint8_t slot = editor->add(makeChainChunk(RowRef{}, part), 0);
+        const uint8_t slot = editor->add(makeChainChunk(RowId{}, part), 0);
         chunks.emplace_back(editor, slot);
-        refs.push_back(RowRef{page, slot});
+        refs.push_back(RowId{page, slot});
     }
     for (size_t i = 0; i + 1 < chunks.size(); ++i) {
         auto& bytes = chunks[i].first->row(chunks[i].second).bytes;
@@ -246,7 +246,7 @@ Status ImageBuilder::placeUsageMaps() {
             dataPages_.emplace(mapPages.back(), DataPageEditor::empty(format_, 0));
         }
         const uint8_t slot = dataPages_.at(mapPages.back()).add(std::move(row), 0);
-        *map.target = RowRef{mapPages.back(), slot};
+        *map.target = RowId{mapPages.back(), slot};
     }
     return Status::ok();
 }

@@ -101,7 +101,7 @@ inline constexpr uint32_t kLvalOwner = 0x4C41564C;  // "LVAL" read as little-end
 
 // Row location table entries: offset in the low 13 bits, flags above.
 inline constexpr uint16_t kRowOffsetMask = 0x1FFF;
-inline constexpr uint16_t kRowOverflowHeader = 0x4000;  // row holds a RowRef to the real row
+inline constexpr uint16_t kRowOverflowHeader = 0x4000;  // row holds a RowId to the real row
 inline constexpr uint16_t kRowOverflowTarget = 0x8000;  // the real row of some header
 inline constexpr uint16_t kRowDeleted = 0xC000;         // both bits
 

@@ -140,7 +140,7 @@ struct MapRow {
     std::span<const uint8_t> bytes;
 };
 
-std::optional<MapRow> readMapRow(CheckState& state, RowRef where, const std::string& mapName) {
+std::optional<MapRow> readMapRow(CheckState& state, RowId where, const std::string& mapName) {
     IntegrityReport& report = state.report;
     if (where.page >= state.pageCount()) {
         report.addFault(IssueArea::PageMap, mapName + ": its row is on page " +
@@ -167,14 +167,14 @@ std::optional<MapRow> readMapRow(CheckState& state, RowRef where, const std::str
     } else {
         claim(state, where.page, PageUse::MapRows, state.mapRowsOwner);
     }
-    auto slot = dataPage->row(where.row);
+    auto slot = dataPage->row(where.slot);
     if (!slot) {
         report.addFault(IssueArea::PageMap, mapName, slot.status());
         return std::nullopt;
     }
     if (slot->kind != RowKind::Normal || slot->bytes.empty()) {
         report.addFault(IssueArea::PageMap, mapName + ": its row (" +
-                                                rowLabel(where.page, where.row) +
+                                                rowLabel(where.page, where.slot) +
                                                 ") is deleted, moved or empty");
         return std::nullopt;
     }
@@ -367,7 +367,7 @@ std::string pageList(const std::vector<uint32_t>& pages) {
     return out;
 }
 
-std::optional<std::vector<uint32_t>> readMapPages(CheckState& state, RowRef where, OwnerId owner,
+std::optional<std::vector<uint32_t>> readMapPages(CheckState& state, RowId where, OwnerId owner,
                                                   const std::string& mapName,
                                                   bool beyondEndIsFree) {
     auto row = readMapRow(state, where, mapName);
@@ -425,8 +425,8 @@ GlobalMapView readGlobalMap(CheckState& state) {
         return view;
     }
     const std::string mapName = "the global usage map";
-    auto freePages = readMapPages(state, RowRef{1, 0}, owner, mapName, true);
-    auto row = readMapRow(state, RowRef{1, 0}, mapName);
+    auto freePages = readMapPages(state, RowId{1, 0}, owner, mapName, true);
+    auto row = readMapRow(state, RowId{1, 0}, mapName);
     if (!freePages || !row) return view;
 
     view.readable = true;
@@ -450,7 +450,7 @@ GlobalMapView readGlobalMap(CheckState& state) {
     // Row 1 is a second map of unknown purpose; its bitmap pages are its own.
     auto page = DataPage::open(state.format(), *page1);
     if (page && page->rowCount() > 1 && page->rowKind(1) == RowKind::Normal) {
-        (void)readMapPages(state, RowRef{1, 1}, state.ledger.addOwner("the second map on page 1"),
+        (void)readMapPages(state, RowId{1, 1}, state.ledger.addOwner("the second map on page 1"),
                            "the second map on page 1");
     }
     return view;

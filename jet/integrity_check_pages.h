@@ -42,7 +42,7 @@ void checkDataPageLayouts(CheckState& state);
 // `owner`. nullopt (with a fault) when the map cannot be read. Pages the
 // map lists beyond the end of the file are a fault unless `beyondEndIsFree`
 // (the global map marks them free, as it should).
-std::optional<std::vector<uint32_t>> readMapPages(CheckState& state, RowRef where, OwnerId owner,
+std::optional<std::vector<uint32_t>> readMapPages(CheckState& state, RowId where, OwnerId owner,
                                                   const std::string& mapName,
                                                   bool beyondEndIsFree = false);
 

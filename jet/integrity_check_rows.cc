@@ -99,9 +99,9 @@ class TableRowChecker {
                                            " bytes, too few for its pointer");
             return std::nullopt;
         }
-        const RowRef target = RowRef::fromU32(loadU32(bytes, 0));
+        const RowId target = RowId::fromU32(loadU32(bytes, 0));
         const std::string pointsTo = where(header) + ": the overflow header points to " +
-                                     rowLabel(target.page, target.row) + ", ";
+                                     rowLabel(target.page, target.slot) + ", ";
         if (!state_.ledger.isUsedBy(target.page, PageUse::TableData, table_.dataOwner)) {
             std::string what = target.page >= state_.pageCount()
                                    ? "beyond the end of the file"
@@ -113,12 +113,12 @@ class TableRowChecker {
         if (!page) return std::nullopt;
         auto dataPage = DataPage::open(state_.format(), *page);
         if (!dataPage) return std::nullopt;  // reported with the page's layout
-        if (target.row >= dataPage->rowCount()) {
+        if (target.slot >= dataPage->rowCount()) {
             fault(IssueArea::Overflow, pointsTo + "but that page has only " +
                                            std::to_string(dataPage->rowCount()) + " rows");
             return std::nullopt;
         }
-        const RowKind kind = dataPage->rowKind(target.row);
+        const RowKind kind = dataPage->rowKind(target.slot);
         if (kind != RowKind::OverflowTarget) {
             const char* what = kind == RowKind::Deleted  ? "a deleted row"
                                : kind == RowKind::Normal ? "an ordinary row, not an overflow row"
@@ -126,8 +126,8 @@ class TableRowChecker {
             fault(IssueArea::Overflow, pointsTo + what);
             return std::nullopt;
         }
-        ++headersOf_[rowKey(target.page, target.row)];
-        auto row = dataPage->row(target.row);
+        ++headersOf_[rowKey(target.page, target.slot)];
+        auto row = dataPage->row(target.slot);
         if (!row) {
             state_.report.addFault(IssueArea::Row, where(header), row.status());
             return std::nullopt;
@@ -177,11 +177,11 @@ class TableRowChecker {
     std::optional<Value> readLongValue(RowId id, const Column& column, const RawField& field) {
         const std::string at = where(id) + ", column \"" + column.name + "\"";
         auto owner = table_.lvalOwners.find(column.number);
-        std::vector<RowRef> used;
+        std::vector<RowId> used;
         std::vector<uint32_t> outside;
-        LvalRowFetcher fetch = [&](RowRef ref) -> Result<std::span<const uint8_t>> {
+        LvalRowFetcher fetch = [&](RowId ref) -> Result<std::span<const uint8_t>> {
             if (ref.page >= state_.pageCount()) {
-                return Status::corruption("its LVAL row " + rowLabel(ref.page, ref.row) +
+                return Status::corruption("its LVAL row " + rowLabel(ref.page, ref.slot) +
                                           " lies beyond the end of the file");
             }
             used.push_back(ref);
@@ -209,7 +209,7 @@ class TableRowChecker {
                            ? ", and the column has no long-value map"
                            : ", which the column's long-value map does not list"));
         }
-        for (const RowRef& ref : used) {
+        for (const RowId& ref : used) {
             CheckState::LvalUser user{tableIndex_, column.number, id.page, id.slot};
             auto [it, added] = state_.lvalUsers.emplace(ref.toU32(), user);
             if (added) continue;
@@ -222,9 +222,9 @@ class TableRowChecker {
                 }
             }
             fault(IssueArea::LongValue,
-                  at + ": the value shares its LVAL row " + rowLabel(ref.page, ref.row) + " with " +
-                      otherTable.label() + ", " + rowLabel(other.page, other.slot) + ", column \"" +
-                      otherColumn + "\"");
+                  at + ": the value shares its LVAL row " + rowLabel(ref.page, ref.slot) +
+                      " with " + otherTable.label() + ", " + rowLabel(other.page, other.slot) +
+                      ", column \"" + otherColumn + "\"");
         }
         return decodeLongValue(state_.version(), column, *data, state_.db.header.codePage);
     }
@@ -309,7 +309,7 @@ void noteUnusedLongValues(CheckState& state) {
                 bool any = false;
                 for (uint32_t slot = 0; slot < dataPage->rowCount(); ++slot) {
                     if (dataPage->rowKind(slot) == RowKind::Deleted) continue;
-                    if (state.lvalUsers.count(RowRef{number, static_cast<uint8_t>(slot)}.toU32()) ==
+                    if (state.lvalUsers.count(RowId{number, static_cast<uint8_t>(slot)}.toU32()) ==
                         0) {
                         ++unused;
                         any = true;

@@ -49,7 +49,7 @@ struct CheckState {
     OwnerId mapRowsOwner = kNoOwner;
     std::vector<CheckedTable> tables;
 
-    // Who points at each LVAL row (by its RowRef as a u32): the first value
+    // Who points at each LVAL row (by its RowId as a u32): the first value
     // seen there, to tell when two values share a row.
     struct LvalUser {
         size_t table = 0;  // index into tables

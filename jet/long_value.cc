@@ -12,8 +12,8 @@ namespace {
 constexpr uint32_t kInlineBit = 0x80000000u;
 constexpr uint32_t kSingleRowBit = 0x40000000u;
 
-std::string describe(RowRef ref) {
-    return "page " + std::to_string(ref.page) + " row " + std::to_string(ref.row);
+std::string describe(RowId ref) {
+    return "page " + std::to_string(ref.page) + " row " + std::to_string(ref.slot);
 }
 
 Status corrupt(const std::string& what) {
@@ -46,7 +46,7 @@ Status walkLongValue(const LongValueHeader& header, const LvalRowFetcher& fetch,
     }
     std::unordered_set<uint32_t> seen;
     std::size_t total = 0;
-    RowRef ref = header.first;
+    RowId ref = header.first;
     while (!ref.isNull()) {
         if (!seen.insert(ref.toU32()).second) {
             return corrupt("its chain of LVAL rows loops back to " + describe(ref));
@@ -56,7 +56,7 @@ Status walkLongValue(const LongValueHeader& header, const LvalRowFetcher& fetch,
             return corrupt("the chain's LVAL row at " + describe(ref) + " is only " +
                            std::to_string(row.size()) + " bytes long");
         }
-        const RowRef next = RowRef::fromU32(loadU32(row, 0));
+        const RowId next = RowId::fromU32(loadU32(row, 0));
         const auto data = row.subspan(kChainLinkSize);
         if (data.size() > header.length - total) {
             return corrupt("its chain holds more than the " + std::to_string(header.length) +
@@ -80,7 +80,7 @@ Status walkLongValue(const LongValueHeader& header, const LvalRowFetcher& fetch,
     return Status::ok();
 }
 
-std::array<uint8_t, kLongValueHeaderSize> makeHeader(uint32_t word, RowRef ref) {
+std::array<uint8_t, kLongValueHeaderSize> makeHeader(uint32_t word, RowId ref) {
     std::array<uint8_t, kLongValueHeaderSize> header{};
     storeU32(header, 0, word);
     storeU32(header, 4, ref.toU32());
@@ -109,7 +109,7 @@ Result<LongValueHeader> parseLongValueHeader(std::span<const uint8_t> field) {
     }
     LongValueHeader header;
     header.length = word & kMaxLongValueLength;
-    header.first = RowRef::fromU32(loadU32(field, 4));
+    header.first = RowId::fromU32(loadU32(field, 4));
     if ((word & kInlineBit) != 0) {
         header.storage = LongValueStorage::Inline;
         if (field.size() - kLongValueHeaderSize != header.length) {
@@ -138,42 +138,42 @@ Result<std::vector<uint8_t>> readLongValue(std::span<const uint8_t> field,
         return value;
     }
     // Grown as the rows arrive, never from the declared length alone.
-    JET_TRY(walkLongValue(header, fetch, maxLength, [&](RowRef, std::span<const uint8_t> data) {
+    JET_TRY(walkLongValue(header, fetch, maxLength, [&](RowId, std::span<const uint8_t> data) {
         value.insert(value.end(), data.begin(), data.end());
     }));
     return value;
 }
 
-Result<std::vector<RowRef>> longValueRows(std::span<const uint8_t> field,
-                                          const LvalRowFetcher& fetch, uint32_t maxLength) {
+Result<std::vector<RowId>> longValueRows(std::span<const uint8_t> field,
+                                         const LvalRowFetcher& fetch, uint32_t maxLength) {
     JET_ASSIGN(const LongValueHeader header, parseLongValueHeader(field));
-    std::vector<RowRef> rows;
+    std::vector<RowId> rows;
     JET_TRY(walkLongValue(header, fetch, maxLength,
-                          [&](RowRef ref, std::span<const uint8_t>) { rows.push_back(ref); }));
+                          [&](RowId ref, std::span<const uint8_t>) { rows.push_back(ref); }));
     return rows;
 }
 
 Result<std::vector<uint8_t>> makeInlineLongValue(std::span<const uint8_t> data) {
     JET_TRY(checkLength(data.size()));
-    const auto header = makeHeader(static_cast<uint32_t>(data.size()) | kInlineBit, RowRef{});
+    const auto header = makeHeader(static_cast<uint32_t>(data.size()) | kInlineBit, RowId{});
     std::vector<uint8_t> field(header.begin(), header.end());
     field.insert(field.end(), data.begin(), data.end());
     return field;
 }
 
 Result<std::array<uint8_t, kLongValueHeaderSize>> makeSingleRowHeader(std::size_t length,
-                                                                      RowRef row) {
+                                                                      RowId row) {
     JET_TRY(checkLength(length));
     return makeHeader(static_cast<uint32_t>(length) | kSingleRowBit, row);
 }
 
 Result<std::array<uint8_t, kLongValueHeaderSize>> makeChainHeader(std::size_t length,
-                                                                  RowRef firstChunk) {
+                                                                  RowId firstChunk) {
     JET_TRY(checkLength(length));
     return makeHeader(static_cast<uint32_t>(length), firstChunk);
 }
 
-std::vector<uint8_t> makeChainChunk(RowRef next, std::span<const uint8_t> data) {
+std::vector<uint8_t> makeChainChunk(RowId next, std::span<const uint8_t> data) {
     std::vector<uint8_t> chunk(kChainLinkSize);
     storeU32(chunk, 0, next.toU32());
     chunk.insert(chunk.end(), data.begin(), data.end());

@@ -2,8 +2,8 @@
 // points to.
 //
 //   bytes 0-3   bits 0-29 total length L; bit 31 inline; bit 30 one LVAL row;
-//               neither: a chain of LVAL rows, each "RowRef next + data"
-//   bytes 4-7   RowRef of the (first) LVAL row; 0 when inline
+//               neither: a chain of LVAL rows, each "RowId next + data"
+//   bytes 4-7   RowId of the (first) LVAL row; 0 when inline
 //   bytes 8-11  unused
 //   bytes 12..  the data, when inline
 #pragma once
@@ -15,26 +15,17 @@
 #include <vector>
 
 #include "jet/result.h"
+#include "jet/row_id.h"
 #include "jet/schema.h"
 
 namespace jet {
-
-// A reference to a row: page number and slot (stored as (page << 8) | row, little-endian).
-struct RowRef {
-    uint32_t page = 0;
-    uint8_t row = 0;
-    static RowRef fromU32(uint32_t v) { return {v >> 8, static_cast<uint8_t>(v & 0xFF)}; }
-    uint32_t toU32() const { return (page << 8) | row; }
-    bool isNull() const { return page == 0 && row == 0; }
-    bool operator==(const RowRef&) const = default;
-};
 
 constexpr std::size_t kLongValueHeaderSize = 12;
 // The length field has 30 bits.
 constexpr uint32_t kMaxLongValueLength = 0x3FFFFFFF;
 // Access keeps values up to this size inside the row when the row has room.
 constexpr uint32_t kMaxInlineLongValue = 64;
-// A chain chunk is a RowRef to the next chunk, then data.
+// A chain chunk is a RowId to the next chunk, then data.
 constexpr std::size_t kChainLinkSize = 4;
 // The data a full chain chunk holds: a whole page's row less the link.
 constexpr std::size_t chainChunkCapacity(JetVersion version) {
@@ -50,7 +41,7 @@ enum class LongValueStorage { Inline, SingleRow, Chain };
 struct LongValueHeader {
     LongValueStorage storage = LongValueStorage::Inline;
     uint32_t length = 0;
-    RowRef first;  // the LVAL row (single) or the first chunk (chain)
+    RowId first;  // the LVAL row (single) or the first chunk (chain)
 };
 
 // Reads the header of a field; Corruption when it is short, has both storage
@@ -60,7 +51,7 @@ Result<LongValueHeader> parseLongValueHeader(std::span<const uint8_t> field);
 // Fetches the bytes of a row on an LVAL page. The span must stay valid until
 // the next call. Errors (a page that is not an LVAL page, a slot out of range,
 // a deleted slot) come back as Corruption.
-using LvalRowFetcher = std::function<Result<std::span<const uint8_t>>(RowRef)>;
+using LvalRowFetcher = std::function<Result<std::span<const uint8_t>>(RowId)>;
 
 // Reads a whole long value from its field bytes (header + inline data).
 // Guards against chains that loop or run longer than the declared length, and
@@ -72,17 +63,17 @@ Result<std::vector<uint8_t>> readLongValue(std::span<const uint8_t> field,
 // The LVAL rows a value occupies (none when inline), in chain order: what a
 // writer frees when the value is replaced or its row deleted. The same checks
 // as readLongValue.
-Result<std::vector<RowRef>> longValueRows(std::span<const uint8_t> field,
-                                          const LvalRowFetcher& fetch,
-                                          uint32_t maxLength = kMaxLongValueLength);
+Result<std::vector<RowId>> longValueRows(std::span<const uint8_t> field,
+                                         const LvalRowFetcher& fetch,
+                                         uint32_t maxLength = kMaxLongValueLength);
 
 // Field bytes for writing. InvalidArgument when the length needs more than 30 bits.
 Result<std::vector<uint8_t>> makeInlineLongValue(std::span<const uint8_t> data);
 Result<std::array<uint8_t, kLongValueHeaderSize>> makeSingleRowHeader(std::size_t length,
-                                                                      RowRef row);
+                                                                      RowId row);
 Result<std::array<uint8_t, kLongValueHeaderSize>> makeChainHeader(std::size_t length,
-                                                                  RowRef firstChunk);
-// One chain chunk's row: the next chunk's RowRef (null in the last) and data.
-std::vector<uint8_t> makeChainChunk(RowRef next, std::span<const uint8_t> data);
+                                                                  RowId firstChunk);
+// One chain chunk's row: the next chunk's RowId (null in the last) and data.
+std::vector<uint8_t> makeChainChunk(RowId next, std::span<const uint8_t> data);
 
 }  // namespace jet

@@ -8,7 +8,7 @@
 
 namespace jet {
 
-Result<RowRef> LongValueWriter::addRow(const LongValueMaps* maps, std::vector<uint8_t> row) {
+Result<RowId> LongValueWriter::addRow(const LongValueMaps* maps, std::vector<uint8_t> row) {
     if (maps != nullptr) {
         JET_ASSIGN(auto last, allocator_.lastInMap(maps->ownedPages));
         if (last && *last < pages_.pageCount()) {
@@ -20,7 +20,7 @@ Result<RowRef> LongValueWriter::addRow(const LongValueMaps* maps, std::vector<ui
                     uint8_t slot = editor.add(std::move(row), 0);
                     JET_ASSIGN(auto built, editor.build());
                     JET_TRY(pages_.write(*last, std::move(built)));
-                    return RowRef{*last, slot};
+                    return RowId{*last, slot};
                 }
             }
         }
@@ -38,7 +38,7 @@ Result<RowRef> LongValueWriter::addRow(const LongValueMaps* maps, std::vector<ui
         JET_TRY(allocator_.setInMap(maps->ownedPages, page, true));
         JET_TRY(allocator_.setInMap(maps->freePages, page, true));
     }
-    return RowRef{page, slot};
+    return RowId{page, slot};
 }
 
 Result<std::vector<uint8_t>> LongValueWriter::write(const LongValueMaps* maps,
@@ -50,14 +50,14 @@ Result<std::vector<uint8_t>> LongValueWriter::write(const LongValueMaps* maps,
     if (data.size() <= kMaxInlineLongValue) return makeInlineLongValue(data);
     // One row needs its slot too; keep a little of the page for the row table.
     if (data.size() + 2 <= singleRowCapacity(format_.version)) {
-        JET_ASSIGN(RowRef where, addRow(maps, std::vector<uint8_t>(data.begin(), data.end())));
+        JET_ASSIGN(RowId where, addRow(maps, std::vector<uint8_t>(data.begin(), data.end())));
         JET_ASSIGN(auto header, makeSingleRowHeader(data.size(), where));
         return std::vector<uint8_t>(header.begin(), header.end());
     }
     // A chain, written from its last chunk so each knows the next one.
     size_t chunk = chainChunkCapacity(format_.version);
     size_t chunks = (data.size() + chunk - 1) / chunk;
-    RowRef next;
+    RowId next;
     for (size_t i = chunks; i-- > 0;) {
         size_t from = i * chunk;
         size_t length = std::min(chunk, data.size() - from);
@@ -69,27 +69,27 @@ Result<std::vector<uint8_t>> LongValueWriter::write(const LongValueMaps* maps,
 
 Status LongValueWriter::release(const LongValueMaps* maps, std::span<const uint8_t> field) {
     std::vector<uint8_t> holder;
-    LvalRowFetcher fetch = [&](RowRef ref) -> Result<std::span<const uint8_t>> {
+    LvalRowFetcher fetch = [&](RowId ref) -> Result<std::span<const uint8_t>> {
         if (ref.page >= pages_.pageCount()) {
             return Status::corruption("a long value points beyond the end of the file");
         }
         JET_ASSIGN(auto bytes, pages_.read(ref.page));
         JET_ASSIGN(auto editor, DataPageEditor::parse(format_, ref.page, bytes));
-        if (editor.owner() != kLvalOwner || ref.row >= editor.rowCount() ||
-            editor.row(ref.row).flags == kRowDeleted) {
+        if (editor.owner() != kLvalOwner || ref.slot >= editor.rowCount() ||
+            editor.row(ref.slot).flags == kRowDeleted) {
             return Status::corruption("a long value points at page " + std::to_string(ref.page) +
-                                      ", row " + std::to_string(ref.row) +
+                                      ", row " + std::to_string(ref.slot) +
                                       ", which holds no long value");
         }
-        holder = editor.row(ref.row).bytes;
+        holder = editor.row(ref.slot).bytes;
         return std::span<const uint8_t>(holder);
     };
     JET_ASSIGN(auto rows, longValueRows(field, fetch));
     std::set<uint32_t> touched;
-    for (RowRef ref : rows) {
+    for (RowId ref : rows) {
         JET_ASSIGN(auto bytes, pages_.read(ref.page));
         JET_ASSIGN(auto editor, DataPageEditor::parse(format_, ref.page, bytes));
-        editor.row(ref.row) = {kRowDeleted, {}};
+        editor.row(ref.slot) = {kRowDeleted, {}};
         JET_ASSIGN(auto built, editor.build());
         JET_TRY(pages_.write(ref.page, std::move(built)));
         touched.insert(ref.page);

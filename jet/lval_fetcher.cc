@@ -18,15 +18,15 @@ Result<const DataPage*> LvalRowReader::lvalPage(uint32_t number) {
     return &*page_;
 }
 
-Result<std::span<const uint8_t>> LvalRowReader::row(RowRef ref) {
+Result<std::span<const uint8_t>> LvalRowReader::row(RowId ref) {
     // Built only on failure: the reader runs for every memo and OLE value.
     const auto where = [ref] {
         return "long value at page " + std::to_string(ref.page) + ", row " +
-               std::to_string(ref.row);
+               std::to_string(ref.slot);
     };
     auto page = lvalPage(ref.page);
     if (!page) return page.status().withContext(where());
-    auto slot = (*page)->row(ref.row);
+    auto slot = (*page)->row(ref.slot);
     if (!slot) return slot.status().withContext(where());
     if (slot->kind != RowKind::Normal) {
         return Status::corruption(where() + ": the row is deleted");
@@ -36,7 +36,7 @@ Result<std::span<const uint8_t>> LvalRowReader::row(RowRef ref) {
 
 LvalRowFetcher makeLvalRowFetcher(PageCache& cache, const Format& format) {
     auto reader = std::make_shared<LvalRowReader>(cache, format);
-    return [reader](RowRef ref) { return reader->row(ref); };
+    return [reader](RowId ref) { return reader->row(ref); };
 }
 
 }  // namespace jet

@@ -19,7 +19,7 @@ class LvalRowReader {
   public:
     LvalRowReader(PageCache& cache, const Format& format) : cache_(&cache), format_(&format) {}
 
-    Result<std::span<const uint8_t>> row(RowRef ref);
+    Result<std::span<const uint8_t>> row(RowId ref);
 
   private:
     Result<const DataPage*> lvalPage(uint32_t number);

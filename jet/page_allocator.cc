@@ -4,7 +4,6 @@
 #include <string>
 
 #include "jet/byte_order.h"
-#include "jet/creation_header.h"
 #include "jet/data_page_editor.h"
 #include "jet/usage_map.h"
 
@@ -29,8 +28,8 @@ void putBit(std::span<uint8_t> bitmap, uint64_t bit, bool on) {
     }
 }
 
-std::string mapName(RowRef map) {
-    return "the page map at page " + std::to_string(map.page) + ", row " + std::to_string(map.row);
+std::string mapName(RowId map) {
+    return "the page map at page " + std::to_string(map.page) + ", row " + std::to_string(map.slot);
 }
 
 size_t referenceEntries(std::span<const uint8_t> row) {
@@ -240,14 +239,14 @@ Status PageAllocator::setReferenceGlobalBit(std::vector<uint8_t>& row, uint32_t 
     return Status::ok();
 }
 
-Status PageAllocator::setInMap(RowRef map, uint32_t page, bool member) {
+Status PageAllocator::setInMap(RowId map, uint32_t page, bool member) {
     if (map.isNull()) return Status::ok();  // an object without a map
     JET_ASSIGN(auto bytes, pages_.read(map.page));
     JET_ASSIGN(auto editor, DataPageEditor::parse(format_, map.page, bytes));
-    if (map.row >= editor.rowCount() || editor.row(map.row).flags == kRowDeleted) {
+    if (map.slot >= editor.rowCount() || editor.row(map.slot).flags == kRowDeleted) {
         return Status::corruption(mapName(map) + " does not exist");
     }
-    std::vector<uint8_t> row = editor.row(map.row).bytes;
+    std::vector<uint8_t> row = editor.row(map.slot).bytes;
     if (row.size() < kUsageMapInlineBitmapOffset) {
         return Status::corruption(mapName(map) + " is cut short");
     }
@@ -321,24 +320,24 @@ Status PageAllocator::setInMap(RowRef map, uint32_t page, bool member) {
         putBit(std::span<uint8_t>(*target).subspan(kUsageBitmapPageHeaderSize), page % perPage,
                member);
         // Only a new bitmap page changes the map's row.
-        if (row == editor.row(map.row).bytes) return Status::ok();
+        if (row == editor.row(map.slot).bytes) return Status::ok();
     } else {
         return Status::corruption(mapName(map) + " has an unknown form");
     }
     // The map page may have changed while bitmap pages were allocated: re-read it.
     JET_ASSIGN(auto current, pages_.read(map.page));
     JET_ASSIGN(auto latest, DataPageEditor::parse(format_, map.page, current));
-    latest.row(map.row).bytes = std::move(row);
+    latest.row(map.slot).bytes = std::move(row);
     JET_ASSIGN(auto built, latest.build());
     return pages_.write(map.page, std::move(built));
 }
 
-Result<std::optional<uint32_t>> PageAllocator::lastInMap(RowRef map) {
+Result<std::optional<uint32_t>> PageAllocator::lastInMap(RowId map) {
     if (map.isNull()) return std::optional<uint32_t>();
     JET_ASSIGN(auto bytes, pages_.read(map.page));
     JET_ASSIGN(auto editor, DataPageEditor::parse(format_, map.page, bytes));
-    if (map.row >= editor.rowCount()) return Status::corruption(mapName(map) + " does not exist");
-    std::vector<uint8_t> row = editor.row(map.row).bytes;
+    if (map.slot >= editor.rowCount()) return Status::corruption(mapName(map) + " does not exist");
+    std::vector<uint8_t> row = editor.row(map.slot).bytes;
     if (row.size() < kUsageMapInlineBitmapOffset) {
         return Status::corruption(mapName(map) + " is cut short");
     }

@@ -33,9 +33,9 @@ class PageAllocator {
     Status release(uint32_t page);
 
     // Adds `page` to, or removes it from, the map stored in row `map`.
-    Status setInMap(RowRef map, uint32_t page, bool member);
+    Status setInMap(RowId map, uint32_t page, bool member);
     // The largest page of the map, or nullopt when it is empty.
-    Result<std::optional<uint32_t>> lastInMap(RowRef map);
+    Result<std::optional<uint32_t>> lastInMap(RowId map);
 
   private:
     Status setGlobalBit(uint32_t page, bool free);

@@ -79,7 +79,7 @@ Status RowDecoder::readLongValueInto(const Column& column, const RawField& field
             return Status::ok();
         }
     }
-    const LvalRowFetcher fetch = [this](RowRef ref) { return lvalRows_.row(ref); };
+    const LvalRowFetcher fetch = [this](RowId ref) { return lvalRows_.row(ref); };
     auto bytes = readLongValue(field.bytes, fetch, limit);
     if (!bytes) {
         out = Null{};

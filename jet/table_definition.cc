@@ -111,7 +111,7 @@ RealIndex parseRealIndex(std::span<const uint8_t> d, const Format& format) {
         if (number == kUnusedIndexColumn) continue;
         index.columns.push_back({number, loadU8(d, at + 2) == kIndexColumnAscending});
     }
-    index.usageMap = RowRef::fromU32(loadU32(d, format.realIndexUsageMapOffset));
+    index.usageMap = RowId::fromU32(loadU32(d, format.realIndexUsageMapOffset));
     index.rootPage = loadU32(d, format.realIndexRootPageOffset);
     index.flags = loadU8(d, format.realIndexFlagsOffset);
     return index;
@@ -129,8 +129,8 @@ Result<TableDefinition> parseDefinition(std::span<const uint8_t> bytes, const Fo
     uint32_t columnCount = loadU16(bytes, format.tdefColumnCountOffset);
     uint32_t logicalCount = loadU32(bytes, format.tdefLogicalIndexCountOffset);
     uint32_t realCount = loadU32(bytes, format.tdefRealIndexCountOffset);
-    table.ownedPages = RowRef::fromU32(loadU32(bytes, format.tdefOwnedMapOffset));
-    table.freePages = RowRef::fromU32(loadU32(bytes, format.tdefFreeMapOffset));
+    table.ownedPages = RowId::fromU32(loadU32(bytes, format.tdefOwnedMapOffset));
+    table.freePages = RowId::fromU32(loadU32(bytes, format.tdefFreeMapOffset));
 
     ByteReader reader(bytes, format.tdefVariablePartOffset);
     const size_t total = bytes.size();
@@ -201,8 +201,8 @@ Result<TableDefinition> parseDefinition(std::span<const uint8_t> bytes, const Fo
             if (number == kEndOfLongValueMaps) break;
             LongValueMaps maps;
             maps.columnNumber = number;
-            maps.ownedPages = RowRef::fromU32(reader.u32());
-            maps.freePages = RowRef::fromU32(reader.u32());
+            maps.ownedPages = RowId::fromU32(reader.u32());
+            maps.freePages = RowId::fromU32(reader.u32());
             if (reader.overrun())
                 return damaged("the long-value maps run past the definition's end");
             table.longValueMaps.push_back(maps);

@@ -13,7 +13,7 @@
 //   D  real-index definitions            real count x 39 / 52
 //   E  logical-index definitions         logical count x 20 / 28
 //   F  logical-index names
-//   G  long-value maps                   { u16 column number, RowRef owned, RowRef free }
+//   G  long-value maps                   { u16 column number, RowId owned, RowId free }
 //                                        ..., u16 0xFFFF
 #pragma once
 
@@ -32,14 +32,14 @@ namespace jet {
 // The LVAL pages of one memo/OLE column.
 struct LongValueMaps {
     uint16_t columnNumber = 0;
-    RowRef ownedPages;
-    RowRef freePages;
+    RowId ownedPages;
+    RowId freePages;
 };
 
 // A B-tree that holds index entries; one or more logical indexes use it.
 struct RealIndex {
     std::vector<IndexColumn> columns;
-    RowRef usageMap;
+    RowId usageMap;
     uint32_t rootPage = 0;
     uint8_t flags = 0;
 };
@@ -50,8 +50,8 @@ inline constexpr uint8_t kTableTypeSystem = 0x53;  // 'S'
 struct TableDefinition {
     TableDef def;
     uint8_t tableType = kTableTypeUser;
-    RowRef ownedPages;  // the table's data pages
-    RowRef freePages;   // data pages with room for new rows
+    RowId ownedPages;  // the table's data pages
+    RowId freePages;   // data pages with room for new rows
     std::vector<LongValueMaps> longValueMaps;
     std::vector<RealIndex> realIndexes;
     std::vector<uint32_t> pages;  // the definition's page chain, first page first

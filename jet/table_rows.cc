@@ -141,9 +141,9 @@ Result<RowImage> TableRows::read(RowId id) {
             return Status::corruption(rowName(page, slot) +
                                       ": the overflow row is too short to hold its pointer");
         }
-        RowRef target = RowRef::fromU32(loadU32(row->bytes, 0));
+        RowId target = RowId::fromU32(loadU32(row->bytes, 0));
         page = target.page;
-        slot = target.row;
+        slot = target.slot;
     }
     return Status::corruption(rowName(id.page, id.slot) +
                               ": overflow pointers form a chain of more than " +

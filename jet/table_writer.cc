@@ -22,7 +22,7 @@ std::string rowName(RowId row) {
 
 // A row as stored: where its data is and the data itself.
 struct StoredRow {
-    RowRef data;  // the header itself, or its overflow target
+    RowId data;  // the header itself, or its overflow target
     bool overflow = false;
     std::vector<uint8_t> bytes;
 };
@@ -121,23 +121,23 @@ class Change {
             return Status::notFound(tableName() + " has no row at " + rowName(id));
         }
         const auto& slot = editor.row(id.slot);
-        if (slot.flags == 0) return StoredRow{RowRef{id.page, id.slot}, false, slot.bytes};
+        if (slot.flags == 0) return StoredRow{id, false, slot.bytes};
         if (slot.flags != kRowOverflowHeader || slot.bytes.size() < 4) {
             return Status::notFound(tableName() + " has no row at " + rowName(id));
         }
-        RowRef target = RowRef::fromU32(loadU32(slot.bytes, 0));
+        RowId target = RowId::fromU32(loadU32(slot.bytes, 0));
         if (target.page >= pages_.pageCount()) {
             return Status::corruption(tableName() + ": the row at " + rowName(id) +
                                       " points beyond the end of the file");
         }
         JET_ASSIGN(auto targetBytes, pages_.read(target.page));
         JET_ASSIGN(auto targetPage, DataPageEditor::parse(format_, target.page, targetBytes));
-        if (targetPage.owner() != table_.def.tdefPage || target.row >= targetPage.rowCount() ||
-            targetPage.row(target.row).flags != kRowOverflowTarget) {
+        if (targetPage.owner() != table_.def.tdefPage || target.slot >= targetPage.rowCount() ||
+            targetPage.row(target.slot).flags != kRowOverflowTarget) {
             return Status::corruption(tableName() + ": the row at " + rowName(id) +
                                       " points at a row that is not its own");
         }
-        return StoredRow{target, true, targetPage.row(target.row).bytes};
+        return StoredRow{target, true, targetPage.row(target.slot).bytes};
     }
 
     Result<Fields> split(const StoredRow& row) {
@@ -210,7 +210,7 @@ class Change {
     }
 
     // Puts a row image on a page of the table with room, or a new page.
-    Result<RowRef> place(std::vector<uint8_t> bytes, uint16_t flags, uint32_t avoidPage) {
+    Result<RowId> place(std::vector<uint8_t> bytes, uint16_t flags, uint32_t avoidPage) {
         JET_ASSIGN(auto last, allocator_.lastInMap(table_.ownedPages));
         if (last && *last != avoidPage && *last < pages_.pageCount()) {
             JET_ASSIGN(auto pageBytes, pages_.read(*last));
@@ -221,7 +221,7 @@ class Change {
                     uint8_t slot = editor.add(std::move(bytes), flags);
                     JET_ASSIGN(auto built, editor.build());
                     JET_TRY(pages_.write(*last, std::move(built)));
-                    return RowRef{*last, slot};
+                    return RowId{*last, slot};
                 }
             }
         }
@@ -238,13 +238,13 @@ class Change {
         JET_TRY(pages_.write(page, std::move(built)));
         JET_TRY(allocator_.setInMap(table_.ownedPages, page, true));
         JET_TRY(allocator_.setInMap(table_.freePages, page, true));
-        return RowRef{page, slot};
+        return RowId{page, slot};
     }
 
-    Status setSlot(RowRef where, uint16_t flags, std::vector<uint8_t> bytes, bool* fitted) {
+    Status setSlot(RowId where, uint16_t flags, std::vector<uint8_t> bytes, bool* fitted) {
         JET_ASSIGN(auto pageBytes, pages_.read(where.page));
         JET_ASSIGN(auto editor, DataPageEditor::parse(format_, where.page, pageBytes));
-        editor.row(where.row) = {flags, std::move(bytes)};
+        editor.row(where.slot) = {flags, std::move(bytes)};
         auto built = editor.build();
         if (!built) {
             if (fitted != nullptr) {
@@ -324,8 +324,8 @@ Result<RowId> TableWriter::insert(const ColumnValues& values) {
     }
     JET_ASSIGN(auto keys, change.keys(fields));
     JET_ASSIGN(auto image, change.build(fields));
-    JET_ASSIGN(RowRef where, change.place(std::move(image), 0, 0));
-    RowId id{where.page, where.row};
+    JET_ASSIGN(RowId where, change.place(std::move(image), 0, 0));
+    RowId id{where.page, where.slot};
     JET_TRY(change.changeIndexes(id, {}, keys, &fields));
     JET_TRY(change.adjustDefinition(+1, newAuto));
     return id;
@@ -358,7 +358,7 @@ Status TableWriter::update(RowId row, const ColumnValues& changes) {
         JET_TRY(change.setSlot(stored.data, 0, image, &fitted));
         if (!fitted) {
             // Too big for its page: the data moves, the slot keeps a pointer to it.
-            JET_ASSIGN(RowRef target, change.place(image, kRowOverflowTarget, row.page));
+            JET_ASSIGN(RowId target, change.place(image, kRowOverflowTarget, row.page));
             std::vector<uint8_t> pointer(4);
             storeU32(pointer, 0, target.toU32());
             JET_TRY(change.setSlot(stored.data, kRowOverflowHeader, pointer, nullptr));
@@ -367,11 +367,10 @@ Status TableWriter::update(RowId row, const ColumnValues& changes) {
         JET_TRY(change.setSlot(stored.data, kRowOverflowTarget, image, &fitted));
         if (!fitted) {
             JET_TRY(change.setSlot(stored.data, kRowDeleted, {}, nullptr));
-            JET_ASSIGN(RowRef target, change.place(image, kRowOverflowTarget, stored.data.page));
+            JET_ASSIGN(RowId target, change.place(image, kRowOverflowTarget, stored.data.page));
             std::vector<uint8_t> pointer(4);
             storeU32(pointer, 0, target.toU32());
-            JET_TRY(
-                change.setSlot(RowRef{row.page, row.slot}, kRowOverflowHeader, pointer, nullptr));
+            JET_TRY(change.setSlot(row, kRowOverflowHeader, pointer, nullptr));
         }
     }
     return change.changeIndexes(row, oldKeys, newKeys, &after);
@@ -385,7 +384,7 @@ Status TableWriter::remove(RowId row) {
     JET_TRY(change.changeIndexes(row, oldKeys, {}, nullptr));
     JET_TRY(change.releaseLongValues(before, nullptr));
     if (stored.overflow) JET_TRY(change.setSlot(stored.data, kRowDeleted, {}, nullptr));
-    JET_TRY(change.setSlot(RowRef{row.page, row.slot}, kRowDeleted, {}, nullptr));
+    JET_TRY(change.setSlot(row, kRowDeleted, {}, nullptr));
     return change.adjustDefinition(-1, std::nullopt);
 }
 

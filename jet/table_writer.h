@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "jet/cursor.h"
-#include "jet/database.h"
 #include "jet/format.h"
 #include "jet/result.h"
 #include "jet/table_definition.h"

@@ -25,6 +25,10 @@ bool blockIsClear(std::span<const uint8_t> bitmap, size_t at) {
 
 }  // namespace
 
+size_t standardMapBitmapBytes(const Format& format) {
+    return format.version == JetVersion::Jet3 ? 128 : 64;
+}
+
 std::optional<uint64_t> findSetBitForward(std::span<const uint8_t> bitmap, uint64_t from) {
     if (from >= uint64_t{bitmap.size()} * 8) return std::nullopt;
     size_t at = static_cast<size_t>(from / 8);
@@ -62,13 +66,13 @@ std::optional<uint64_t> findSetBitBackward(std::span<const uint8_t> bitmap, uint
     return std::nullopt;
 }
 
-Result<UsageMap> UsageMap::load(PageCache& cache, const Format& format, RowRef where) {
+Result<UsageMap> UsageMap::load(PageCache& cache, const Format& format, RowId where) {
     std::string name =
-        "usage map at page " + std::to_string(where.page) + ", row " + std::to_string(where.row);
+        "usage map at page " + std::to_string(where.page) + ", row " + std::to_string(where.slot);
     JET_ASSIGN(PageRef page, cache.page(where.page));
     auto dataPage = DataPage::open(format, page);
     if (!dataPage) return dataPage.status().withContext(name);
-    auto slot = dataPage->row(where.row);
+    auto slot = dataPage->row(where.slot);
     if (!slot) return slot.status().withContext(name);
     if (slot->kind != RowKind::Normal) {
         return Status::corruption(name + ": the row is deleted or moved");

@@ -27,7 +27,7 @@ namespace jet {
 class UsageMap {
   public:
     // Reads the map row `where`. The cache must outlive the map.
-    static Result<UsageMap> load(PageCache& cache, const Format& format, RowRef where);
+    static Result<UsageMap> load(PageCache& cache, const Format& format, RowId where);
     // A map over the bytes of a map row, as stored (tests, the writer).
     static Result<UsageMap> fromRow(PageCache& cache, const Format& format,
                                     std::span<const uint8_t> row);
@@ -57,5 +57,8 @@ class UsageMap {
 // before `from`, in an LSB-first bitmap; nullopt when there is none.
 std::optional<uint64_t> findSetBitForward(std::span<const uint8_t> bitmap, uint64_t from);
 std::optional<uint64_t> findSetBitBackward(std::span<const uint8_t> bitmap, uint64_t from);
+
+// Bitmap bytes of the standard inline map: 128 (Jet 3) / 64 (Jet 4).
+size_t standardMapBitmapBytes(const Format& format);
 
 }  // namespace jet

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -50,6 +51,9 @@ using Bytes = std::vector<uint8_t>;
 // std::string: Text and Memo, UTF-8. Bytes: Binary and OLE.
 using Value = std::variant<Null, bool, uint8_t, int16_t, int32_t, Currency, float, double, DateTime,
                            Guid, Numeric, std::string, Bytes>;
+
+// Values of a row by column name (matched without regard to letter case).
+using ColumnValues = std::vector<std::pair<std::string, Value>>;
 
 inline bool isNull(const Value& v) {
     return std::holds_alternative<Null>(v);

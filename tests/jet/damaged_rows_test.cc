@@ -19,7 +19,7 @@ struct Located {
     jet::RowId firstRow;    // the table's first row
     size_t rowTableOffset;  // of data pages
     size_t rowCountOffset;  // of data pages
-    jet::RowRef ownedMap;   // the table's page map row
+    jet::RowId ownedMap;    // the table's page map row
 };
 
 Located locate(const std::string& fixture, const std::string& table) {
@@ -80,7 +80,7 @@ const Damage kDamages[] = {
      [](auto& b, const Located& at) {
          // The map row's start page field (inline map: byte 0 type, bytes 1-4 start).
          size_t page = pageStart(at, at.ownedMap.page);
-         uint16_t entry = jet::loadU16(b, page + at.rowTableOffset + 2 * size_t{at.ownedMap.row});
+         uint16_t entry = jet::loadU16(b, page + at.rowTableOffset + 2 * size_t{at.ownedMap.slot});
          jet::storeU32(b, page + (entry & jet::kRowOffsetMask) + 1, 0x00FFFF00);
      },
      "beyond the end of the file"},

@@ -223,7 +223,7 @@ class Surgery {
     void pointOverflowHeaderAtPlainRow(const jet::TableDefinition& table) {
         auto [header, plain] = overflowHeaderAndPlainRow(table);
         if (header.page == 0) return;
-        jet::storeU32(rowBytes(header), 0, jet::RowRef{plain.page, plain.slot}.toU32());
+        jet::storeU32(rowBytes(header), 0, jet::RowId{plain.page, plain.slot}.toU32());
     }
 
     uint16_t slotEntry(RowId id) { return jet::loadU16(page(id.page), slotOffset(id.slot)); }
@@ -306,8 +306,8 @@ class Surgery {
     }
 
     // Sets or clears the bit of `pageNumber` in the inline usage map stored at `map`.
-    void setMapBit(jet::RowRef map, uint32_t pageNumber, bool on) {
-        auto row = rowBytes(RowId{map.page, map.row});
+    void setMapBit(jet::RowId map, uint32_t pageNumber, bool on) {
+        auto row = rowBytes(RowId{map.page, map.slot});
         ASSERT_EQ(row[0], 0x00) << "an inline map";
         const uint32_t start = jet::loadU32(row, 1);
         ASSERT_GE(pageNumber, start);
@@ -494,8 +494,8 @@ const std::vector<DamageCase>& damageCases() {
              auto field = longValueField(s, table, Stored::Chain);
              ASSERT_TRUE(field);
              auto header = s.rowBytes(field->first).subspan(field->second, 12);
-             const jet::RowRef first = jet::RowRef::fromU32(jet::loadU32(header, 4));
-             auto chunk = s.rowBytes(RowId{first.page, first.row});
+             const jet::RowId first = jet::RowId::fromU32(jet::loadU32(header, 4));
+             auto chunk = s.rowBytes(RowId{first.page, first.slot});
              jet::storeU32(chunk, 0, first.toU32());
          },
          IssueArea::LongValue,
@@ -507,8 +507,8 @@ const std::vector<DamageCase>& damageCases() {
              auto field = longValueField(s, table, Stored::Chain);
              ASSERT_TRUE(field);
              auto header = s.rowBytes(field->first).subspan(field->second, 12);
-             const jet::RowRef first = jet::RowRef::fromU32(jet::loadU32(header, 4));
-             jet::storeU32(s.rowBytes(RowId{first.page, first.row}), 0, first.toU32());
+             const jet::RowId first = jet::RowId::fromU32(jet::loadU32(header, 4));
+             jet::storeU32(s.rowBytes(RowId{first.page, first.slot}), 0, first.toU32());
          },
          IssueArea::LongValue,
          {"loops back to"}},
@@ -556,7 +556,7 @@ const std::vector<DamageCase>& damageCases() {
         {"testV1997.mdb",
          "data page in use marked free in the global map",
          [](Surgery& s) {
-             s.setMapBit(jet::RowRef{1, 0}, s.rows(s.table("Table1")).front().page, true);
+             s.setMapBit(jet::RowId{1, 0}, s.rows(s.table("Table1")).front().page, true);
          },
          IssueArea::PageMap,
          {"data page of table \"Table1\", yet the global usage map marks it free"}},

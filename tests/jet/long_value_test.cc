@@ -16,16 +16,16 @@
 namespace {
 
 using jet::LongValueStorage;
-using jet::RowRef;
+using jet::RowId;
 using Bytes = std::vector<uint8_t>;
 
 // LVAL rows kept in memory, fetched the way the engine's fetcher does.
 class FakeLvalPages {
   public:
-    void put(RowRef ref, Bytes row) { rows_[ref.toU32()] = std::move(row); }
+    void put(RowId ref, Bytes row) { rows_[ref.toU32()] = std::move(row); }
 
     jet::LvalRowFetcher fetcher() {
-        return [this](RowRef ref) -> jet::Result<std::span<const uint8_t>> {
+        return [this](RowId ref) -> jet::Result<std::span<const uint8_t>> {
             ++fetches_;
             const auto found = rows_.find(ref.toU32());
             if (found == rows_.end()) return jet::Status::corruption("no LVAL row there");
@@ -45,7 +45,7 @@ Bytes pattern(std::size_t size, uint8_t seed = 1) {
     return data;
 }
 
-Bytes header(uint32_t word, RowRef ref) {
+Bytes header(uint32_t word, RowId ref) {
     Bytes h(12, 0);
     for (int i = 0; i < 4; ++i) {
         h[static_cast<std::size_t>(i)] = static_cast<uint8_t>(word >> (8 * i));
@@ -65,7 +65,7 @@ Bytes storeValue(FakeLvalPages& pages, const Bytes& data, jet::JetVersion versio
                  uint32_t firstPage = 100) {
     if (data.size() <= jet::kMaxInlineLongValue) return jet::makeInlineLongValue(data).value();
     if (data.size() <= jet::singleRowCapacity(version)) {
-        const RowRef ref{firstPage, 3};
+        const RowId ref{firstPage, 3};
         pages.put(ref, data);
         const auto h = jet::makeSingleRowHeader(data.size(), ref).value();
         return Bytes(h.begin(), h.end());
@@ -73,15 +73,15 @@ Bytes storeValue(FakeLvalPages& pages, const Bytes& data, jet::JetVersion versio
     const std::size_t chunk = jet::chainChunkCapacity(version);
     const std::size_t chunks = (data.size() + chunk - 1) / chunk;
     for (std::size_t i = 0; i < chunks; ++i) {
-        const RowRef ref{firstPage + static_cast<uint32_t>(i), 0};
-        const RowRef next =
-            i + 1 < chunks ? RowRef{firstPage + static_cast<uint32_t>(i + 1), 0} : RowRef{};
+        const RowId ref{firstPage + static_cast<uint32_t>(i), 0};
+        const RowId next =
+            i + 1 < chunks ? RowId{firstPage + static_cast<uint32_t>(i + 1), 0} : RowId{};
         const auto begin = data.begin() + static_cast<std::ptrdiff_t>(i * chunk);
         const auto end =
             data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), (i + 1) * chunk));
         pages.put(ref, jet::makeChainChunk(next, Bytes(begin, end)));
     }
-    const auto h = jet::makeChainHeader(data.size(), RowRef{firstPage, 0}).value();
+    const auto h = jet::makeChainHeader(data.size(), RowId{firstPage, 0}).value();
     return Bytes(h.begin(), h.end());
 }
 
@@ -114,7 +114,7 @@ TEST(LongValue, WrittenValuesOfEverySizeReadBack) {
 }
 
 TEST(LongValue, HeadersAreLaidOutAsAccessWritesThem) {
-    const RowRef ref{0x123456, 7};
+    const RowId ref{0x123456, 7};
     EXPECT_EQ(jet::makeInlineLongValue(Bytes{'h', 'i'}).value(),
               Bytes({0x02, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 'h', 'i'}));
     const auto single = jet::makeSingleRowHeader(348, ref).value();
@@ -133,7 +133,7 @@ TEST(LongValue, HeadersAreLaidOutAsAccessWritesThem) {
 struct Damage {
     const char* what;
     Bytes field;
-    std::vector<std::pair<RowRef, Bytes>> rows;
+    std::vector<std::pair<RowId, Bytes>> rows;
     uint32_t maxLength;
     const char* message;
 };
@@ -158,9 +158,9 @@ TEST_P(DamagedLongValues, AreCorruptionNamingTheFault) {
     EXPECT_LT(pages.fetches(), 100);
 }
 
-const RowRef kA{10, 0};
-const RowRef kB{11, 2};
-const RowRef kC{12, 1};
+const RowId kA{10, 0};
+const RowId kB{11, 2};
+const RowId kC{12, 1};
 constexpr uint32_t kInline = 0x80000000u;
 constexpr uint32_t kSingle = 0x40000000u;
 constexpr uint32_t kAny = jet::kMaxLongValueLength;

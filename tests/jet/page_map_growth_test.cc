@@ -157,7 +157,7 @@ TEST_P(PageMapGrowthTest, InlineMapsTurnIntoReferenceMapsAndFreedPagesAreFoundIn
         ASSERT_TRUE(header);
         auto context = std::make_shared<jet::DatabaseContext>(std::move(*file), *header, 16);
         auto table = enginetest::definitionOf(*context, "Cards");
-        for (jet::RowRef map : {table.ownedPages, table.longValueMaps.at(0).ownedPages}) {
+        for (jet::RowId map : {table.ownedPages, table.longValueMaps.at(0).ownedPages}) {
             auto loaded = jet::UsageMap::load(context->pages, *context->format, map);
             ASSERT_TRUE(loaded) << loaded.status().message();
             EXPECT_FALSE(loaded->isInline());

@@ -76,7 +76,7 @@ inline bool haveMdbtools() {
 }
 
 struct RawRow {
-    jet::RowRef ref;
+    jet::RowId ref;
     std::span<const uint8_t> bytes;
 };
 
@@ -102,18 +102,18 @@ class RawFixture {
     }
 
     // A row through its page's row-location table (flag bits masked off).
-    std::span<const uint8_t> row(jet::RowRef ref) const {
+    std::span<const uint8_t> row(jet::RowId ref) const {
         const auto p = page(ref.page);
         const std::size_t table = isJet3() ? 10 : 14;
-        const std::size_t start = u16(p, table + 2u * ref.row) & 0x1FFF;
+        const std::size_t start = u16(p, table + 2u * ref.slot) & 0x1FFF;
         const std::size_t end =
-            ref.row == 0 ? pageSize_ : u16(p, table + 2u * (ref.row - 1u)) & 0x1FFF;
+            ref.slot == 0 ? pageSize_ : u16(p, table + 2u * (ref.slot - 1u)) & 0x1FFF;
         return p.subspan(start, end - start);
     }
 
-    uint16_t rowFlags(jet::RowRef ref) const {
+    uint16_t rowFlags(jet::RowId ref) const {
         const std::size_t table = isJet3() ? 10 : 14;
-        return u16(page(ref.page), table + 2u * ref.row) & 0xC000;
+        return u16(page(ref.page), table + 2u * ref.slot) & 0xC000;
     }
 
     jet::TableDef tableDef(uint32_t tdefPage) const {
@@ -158,7 +158,7 @@ class RawFixture {
                 at += 2 + length;
             }
         }
-        ownedMaps_[tdefPage] = jet::RowRef::fromU32(u32(def, j3 ? 35 : 55));
+        ownedMaps_[tdefPage] = jet::RowId::fromU32(u32(def, j3 ? 35 : 55));
         return table;
     }
 
@@ -201,7 +201,7 @@ class RawFixture {
             const auto p = page(number);
             const std::size_t count = u16(p, isJet3() ? 8 : 12);
             for (std::size_t slot = 0; slot < count; ++slot) {
-                const jet::RowRef ref{number, static_cast<uint8_t>(slot)};
+                const jet::RowId ref{number, static_cast<uint8_t>(slot)};
                 if ((rowFlags(ref) & 0x4000) != 0) continue;
                 result.push_back({ref, row(ref)});
             }
@@ -250,7 +250,7 @@ class RawFixture {
 
     // A fetcher over the file's LVAL rows, for readLongValue.
     jet::LvalRowFetcher lvalFetcher() const {
-        return [this](jet::RowRef ref) -> jet::Result<std::span<const uint8_t>> {
+        return [this](jet::RowId ref) -> jet::Result<std::span<const uint8_t>> {
             if (ref.page >= pageCount() || page(ref.page)[0] != 0x01) {
                 return jet::Status::corruption("not an LVAL page");
             }
@@ -270,7 +270,7 @@ class RawFixture {
     std::vector<uint8_t> bytes_;
     jet::JetVersion version_;
     std::size_t pageSize_;
-    mutable std::map<uint32_t, jet::RowRef> ownedMaps_;
+    mutable std::map<uint32_t, jet::RowId> ownedMaps_;
 };
 
 }  // namespace codectest

@@ -244,7 +244,7 @@ TEST(RowLayout, EveryFixtureRowSplitsAndRebuildsAsAccessWroteIt) {
                                    expected.begin() + static_cast<std::ptrdiff_t>(eodField));
                 }
                 EXPECT_EQ(toHex(*rebuilt), toHex(expected))
-                    << "row " << int(row.ref.row) << " on page " << row.ref.page;
+                    << "row " << int(row.ref.slot) << " on page " << row.ref.page;
                 if (toHex(*rebuilt) == toHex(expected)) ++identical;
             }
         }
