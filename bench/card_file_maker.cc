@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/database_creator.h"
+#include "jet/create/database_creator.h"
 #include "tools/jetdb/column_value.h"
 #include "tools/jetdb/create_command_cards.h"
 #include "tools/jetdb/json_line.h"

@@ -17,7 +17,7 @@
 
 #include "bench/ratio_report.h"
 #include "editor/editor_form.h"
-#include "jet/database_creator.h"
+#include "jet/create/database_creator.h"
 #include "platform/form.h"
 #include "platform/form_runtime.h"
 #include "platform/message_box.h"

@@ -17,7 +17,7 @@
 #include "bench/bench_folder.h"
 #include "jet/file.h"
 #include "jet/file_system.h"
-#include "jet/pager.h"
+#include "jet/journal/pager.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "bench/bench_folder.h"
 #include "bench/process_runner.h"
 #include "bench/ratio_report.h"
+#include "jet/create/database_creator.h"
 #include "jet/database.h"
-#include "jet/database_creator.h"
 #include "jet/file.h"
 #include "jet/file_system.h"
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "jet/pages/row_id.h"
 #include "jet/result.h"
-#include "jet/row_id.h"
 #include "jet/schema.h"
 #include "jet/value.h"
 

@@ -4,18 +4,18 @@
 
 #include <optional>
 
-#include "jet/catalog.h"
-#include "jet/database_context.h"
-#include "jet/database_header.h"
-#include "jet/error_context.h"
-#include "jet/lock_file.h"
-#include "jet/pager.h"
-#include "jet/presence_lock.h"
-#include "jet/table_cursor.h"
-#include "jet/table_definition.h"
+#include "jet/journal/pager.h"
+#include "jet/pages/database_header.h"
+#include "jet/pages/transaction_page_file.h"
+#include "jet/pages/transaction_pages.h"
+#include "jet/sharing/lock_file.h"
+#include "jet/sharing/presence_lock.h"
 #include "jet/table_writer.h"
-#include "jet/transaction_page_file.h"
-#include "jet/transaction_pages.h"
+#include "jet/tables/catalog.h"
+#include "jet/tables/database_context.h"
+#include "jet/tables/table_cursor.h"
+#include "jet/tables/table_definition.h"
+#include "jet/util/error_context.h"
 
 namespace jet {
 namespace {

@@ -1,3 +1,7 @@
+// The engine's facade: this header and table_writer.h coordinate the layers
+// below (listed in order in jet/CMakeLists.txt); the vocabulary beside them
+// (status, result, value, schema, file, file_system, cursor) is shared by all.
+//
 // An open Jet 3 / Jet 4 database: the entry point of the engine.
 //
 //   auto db = jet::Database::open("cards.mdb");
@@ -29,7 +33,7 @@ struct DatabaseOptions {
     // Where the file and its journal live (ReadWrite); none means the disk.
     FileSystem* fileSystem = nullptr;
     // On the disk the database is shared with other processes through its
-    // lock file (see jet/lock_file.h). A change waits this long for another
+    // lock file (see jet/sharing/lock_file.h). A change waits this long for another
     // process's transaction before failing as busy; a read waits as long for
     // a change being written.
     std::chrono::milliseconds busyWait{5000};

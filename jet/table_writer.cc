@@ -4,14 +4,14 @@
 #include <random>
 #include <string>
 
-#include "jet/byte_order.h"
-#include "jet/data_page_editor.h"
-#include "jet/index_key.h"
-#include "jet/index_writer.h"
-#include "jet/long_value_writer.h"
-#include "jet/page_allocator.h"
-#include "jet/row_layout.h"
-#include "jet/value_codec.h"
+#include "jet/indexes/index_key.h"
+#include "jet/indexes/index_writer.h"
+#include "jet/pages/data_page_editor.h"
+#include "jet/pages/page_allocator.h"
+#include "jet/tables/long_value_writer.h"
+#include "jet/tables/row_layout.h"
+#include "jet/tables/value_codec.h"
+#include "jet/util/byte_order.h"
 
 namespace jet {
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "jet/cursor.h"
-#include "jet/format.h"
+#include "jet/pages/format.h"
+#include "jet/pages/transaction_pages.h"
 #include "jet/result.h"
-#include "jet/table_definition.h"
-#include "jet/transaction_pages.h"
+#include "jet/tables/table_definition.h"
 #include "jet/value.h"
 
 namespace jet {

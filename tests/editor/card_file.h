@@ -13,8 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "jet/create/database_creator.h"
 #include "jet/database.h"
-#include "jet/database_creator.h"
 
 // One row as text: flags "1" or "0", numbers in decimal, empty for NULL.
 using CardRow = std::map<std::string, QString>;

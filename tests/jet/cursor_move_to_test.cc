@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "jet/create/database_creator.h"
 #include "jet/database.h"
-#include "jet/database_creator.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "jet/database.h"
-#include "jet/table_cursor.h"
+#include "jet/tables/table_cursor.h"
 #include "tests/jet/engine_fixture.h"
 #include "tests/support/faulty_file.h"
 #include "tests/support/fixtures.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "jet/byte_order.h"
 #include "jet/database.h"
-#include "jet/format.h"
+#include "jet/pages/format.h"
+#include "jet/util/byte_order.h"
 #include "tests/jet/engine_fixture.h"
 
 namespace {

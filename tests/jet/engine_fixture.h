@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "jet/catalog.h"
-#include "jet/database_context.h"
-#include "jet/database_header.h"
-#include "jet/table_definition.h"
+#include "jet/pages/database_header.h"
+#include "jet/tables/catalog.h"
+#include "jet/tables/database_context.h"
+#include "jet/tables/table_definition.h"
 #include "tests/support/fixtures.h"
 
 namespace enginetest {

@@ -1,6 +1,6 @@
 // The generated sort-code tables against the code lists they come from: every
 // code point of both orders must read back exactly as its line in the lists.
-#include "jet/index_code_tables.h"
+#include "jet/indexes/index_code_tables.h"
 
 #include <gtest/gtest.h>
 

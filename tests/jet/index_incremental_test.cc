@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "jet/database_creator.h"
+#include "jet/check/integrity_check.h"
+#include "jet/create/database_creator.h"
 #include "jet/file_system.h"
-#include "jet/index_writer.h"
-#include "jet/integrity_check.h"
-#include "jet/page_allocator.h"
-#include "jet/pager.h"
-#include "jet/transaction_pages.h"
+#include "jet/indexes/index_writer.h"
+#include "jet/journal/pager.h"
+#include "jet/pages/page_allocator.h"
+#include "jet/pages/transaction_pages.h"
 #include "tests/jet/write_test_support.h"
 
 namespace {

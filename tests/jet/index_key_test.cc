@@ -1,7 +1,7 @@
 // Index keys of the non-text types and of compound keys: entries copied from
 // real Access files (testIndexCodesV1997, testV2000, fixedTextTestV2000), the
 // order the bytes must sort in, and the keys refused with a message.
-#include "jet/index_key.h"
+#include "jet/indexes/index_key.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // entries in order and, where Access wrote no shared prefix, comes back byte
 // for byte from the page builder; built pages read back; damaged pages are
 // Corruption.
-#include "jet/index_page.h"
+#include "jet/indexes/index_page.h"
 
 #include <gtest/gtest.h>
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "jet/database_context.h"
-#include "jet/database_header.h"
 #include "jet/file.h"
-#include "jet/index_key.h"
-#include "jet/index_tree.h"
-#include "jet/table_cursor.h"
-#include "jet/table_definition.h"
+#include "jet/indexes/index_key.h"
+#include "jet/indexes/index_tree.h"
+#include "jet/pages/database_header.h"
+#include "jet/tables/database_context.h"
+#include "jet/tables/table_cursor.h"
+#include "jet/tables/table_definition.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // (testIndexCodesV1997 for Jet 3, testUnicodeCompV2003 and testV2000 for
 // Jet 4), the cut at 255 characters and trailing spaces, and the characters
 // no file shows the key of.
-#include "jet/index_text_key.h"
+#include "jet/indexes/index_text_key.h"
 
 #include <gtest/gtest.h>
 

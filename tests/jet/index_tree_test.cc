@@ -1,7 +1,7 @@
 // Walking index trees built in memory: entries come out in order across
 // leaves, intermediate levels and tails; loops, foreign pages, disorder and
 // failing reads stop the walk with a message instead of hanging or crashing.
-#include "jet/index_tree.h"
+#include "jet/indexes/index_tree.h"
 
 #include <gtest/gtest.h>
 

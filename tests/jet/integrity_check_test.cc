@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "jet/byte_order.h"
-#include "jet/data_page.h"
-#include "jet/database_context.h"
-#include "jet/database_header.h"
+#include "jet/check/integrity_check.h"
 #include "jet/file.h"
-#include "jet/index_page.h"
-#include "jet/integrity_check.h"
-#include "jet/long_value.h"
-#include "jet/row_layout.h"
-#include "jet/table_rows.h"
+#include "jet/indexes/index_page.h"
+#include "jet/pages/data_page.h"
+#include "jet/pages/database_header.h"
+#include "jet/tables/database_context.h"
+#include "jet/tables/long_value.h"
+#include "jet/tables/row_layout.h"
+#include "jet/tables/table_rows.h"
+#include "jet/util/byte_order.h"
 #include "tests/jet/engine_fixture.h"
 #include "tests/support/fixtures.h"
 

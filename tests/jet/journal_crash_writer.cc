@@ -10,8 +10,8 @@
 #include <string>
 
 #include "jet/file_system.h"
-#include "jet/journal.h"
-#include "jet/pager.h"
+#include "jet/journal/journal.h"
+#include "jet/journal/pager.h"
 #include "tests/support/journal_workload.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "jet/crc64.h"
-#include "jet/journal_format.h"
+#include "jet/journal/journal_format.h"
+#include "jet/util/crc64.h"
 
 namespace {
 

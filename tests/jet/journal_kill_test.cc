@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "jet/file_system.h"
-#include "jet/journal.h"
+#include "jet/journal/journal.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/journal_workload.h"
 

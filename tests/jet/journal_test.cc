@@ -13,9 +13,9 @@
 #include <random>
 #include <sstream>
 
-#include "jet/crc64.h"
-#include "jet/journal.h"
-#include "jet/journal_format.h"
+#include "jet/journal/journal.h"
+#include "jet/journal/journal_format.h"
+#include "jet/util/crc64.h"
 #include "tests/jet/transaction_scenario.h"
 #include "tests/support/crash_file_system.h"
 #include "tests/support/faulty_file_system.h"

@@ -1,7 +1,7 @@
 // Memo and OLE values: the three ways a value is stored, the writer's header
 // builders, damaged headers and chains, and every long value of the real
 // fixtures read back as mdbtools reads it.
-#include "jet/long_value.h"
+#include "jet/tables/long_value.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "jet/text_codec.h"
-#include "jet/value_codec.h"
+#include "jet/codec/text_codec.h"
+#include "jet/tables/value_codec.h"
 #include "tests/jet/raw_fixture_table.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The page cache: bounded whatever is read, LRU order, pages outliving their
 // eviction, page numbers checked against the file.
-#include "jet/page_cache.h"
+#include "jet/pages/page_cache.h"
 
 #include <gtest/gtest.h>
 

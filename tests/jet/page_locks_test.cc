@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "jet/byte_range_lock.h"
+#include "jet/create/database_creator.h"
 #include "jet/database.h"
-#include "jet/database_creator.h"
 #include "jet/file.h"
 #include "jet/file_system.h"
-#include "jet/lock_file.h"
-#include "jet/page_locks.h"
-#include "jet/pager.h"
+#include "jet/journal/pager.h"
+#include "jet/sharing/byte_range_lock.h"
+#include "jet/sharing/lock_file.h"
+#include "jet/sharing/page_locks.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "jet/byte_order.h"
-#include "jet/creation_header.h"
-#include "jet/data_page_editor.h"
-#include "jet/database_creator.h"
-#include "jet/integrity_check.h"
-#include "jet/usage_map.h"
+#include "jet/check/integrity_check.h"
+#include "jet/create/creation_header.h"
+#include "jet/create/database_creator.h"
+#include "jet/pages/data_page_editor.h"
+#include "jet/pages/usage_map.h"
+#include "jet/util/byte_order.h"
 #include "tests/jet/engine_fixture.h"
 #include "tests/jet/write_test_support.h"
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "jet/journal.h"
-#include "jet/pager.h"
+#include "jet/journal/journal.h"
+#include "jet/journal/pager.h"
 #include "tests/jet/transaction_scenario.h"
 #include "tests/support/crash_file_system.h"
 #include "tests/support/faulty_file_system.h"

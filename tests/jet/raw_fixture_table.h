@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "jet/long_value.h"
-#include "jet/row_layout.h"
 #include "jet/schema.h"
-#include "jet/value_codec.h"
+#include "jet/tables/long_value.h"
+#include "jet/tables/row_layout.h"
+#include "jet/tables/value_codec.h"
 #include "tests/support/fixtures.h"
 
 namespace codectest {

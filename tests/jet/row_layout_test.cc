@@ -1,7 +1,7 @@
 // Row images: real rows from Access files split and rebuilt byte for byte,
 // layouts built from scratch (jump tables, no variable columns, deleted
 // columns), and damaged rows that must come back as Corruption.
-#include "jet/row_layout.h"
+#include "jet/tables/row_layout.h"
 
 #include <gtest/gtest.h>
 

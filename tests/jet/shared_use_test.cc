@@ -18,12 +18,12 @@
 #include <utility>
 #include <vector>
 
-#include "jet/change_watch.h"
+#include "jet/create/database_creator.h"
 #include "jet/database.h"
-#include "jet/database_creator.h"
-#include "jet/journal.h"
-#include "jet/journal_format.h"
-#include "jet/lock_file.h"
+#include "jet/journal/journal.h"
+#include "jet/journal/journal_format.h"
+#include "jet/sharing/change_watch.h"
+#include "jet/sharing/lock_file.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "jet/byte_order.h"
 #include "jet/database.h"
+#include "jet/util/byte_order.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Text to and from Jet's storage: the Jet 3 code page and Jet 4's UTF-16 with
 // its compressed form.
-#include "jet/text_codec.h"
+#include "jet/codec/text_codec.h"
 
 #include <gtest/gtest.h>
 

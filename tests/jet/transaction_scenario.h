@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "jet/file_system.h"
-#include "jet/pager.h"
+#include "jet/journal/pager.h"
 #include "tests/support/page_patterns.h"
 
 namespace testsupport {

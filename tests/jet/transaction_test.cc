@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/database_creator.h"
+#include "jet/create/database_creator.h"
 #include "tests/jet/write_test_support.h"
 
 namespace {

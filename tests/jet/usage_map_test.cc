@@ -1,12 +1,12 @@
 // Usage maps: bit searches in both directions, inline and reference maps, and
 // a real table's map walked both ways.
-#include "jet/usage_map.h"
+#include "jet/pages/usage_map.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "jet/byte_order.h"
+#include "jet/util/byte_order.h"
 #include "tests/jet/engine_fixture.h"
 
 namespace {

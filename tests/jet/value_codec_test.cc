@@ -1,6 +1,6 @@
 // Field bytes to values and back for every column type: decoding, encoding,
 // the conversions callers may lean on, and the refusals that name the column.
-#include "jet/value_codec.h"
+#include "jet/tables/value_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "jet/long_value.h"
+#include "jet/tables/long_value.h"
 #include "tests/jet/raw_fixture_table.h"
 
 namespace {

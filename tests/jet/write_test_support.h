@@ -14,15 +14,15 @@
 #include <utility>
 #include <vector>
 
-#include "jet/byte_order.h"
-#include "jet/catalog.h"
 #include "jet/database.h"
-#include "jet/database_context.h"
-#include "jet/database_header.h"
-#include "jet/index_key.h"
-#include "jet/index_tree.h"
-#include "jet/table_cursor.h"
-#include "jet/table_definition.h"
+#include "jet/indexes/index_key.h"
+#include "jet/indexes/index_tree.h"
+#include "jet/pages/database_header.h"
+#include "jet/tables/catalog.h"
+#include "jet/tables/database_context.h"
+#include "jet/tables/table_cursor.h"
+#include "jet/tables/table_definition.h"
+#include "jet/util/byte_order.h"
 #include "tests/jet/raw_fixture_table.h"
 #include "tests/support/fixtures.h"
 

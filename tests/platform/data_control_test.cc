@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "jet/codec/date_text.h"
+#include "jet/create/database_creator.h"
 #include "jet/database.h"
-#include "jet/database_creator.h"
-#include "jet/date_text.h"
 #include "platform/field_value.h"
 #include "platform/form.h"
 #include "platform/form_runtime.h"

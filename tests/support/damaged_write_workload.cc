@@ -3,9 +3,9 @@
 #include <memory>
 #include <utility>
 
+#include "jet/check/integrity_check.h"
 #include "jet/database.h"
 #include "jet/file_system.h"
-#include "jet/integrity_check.h"
 
 namespace testsupport {
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <random>
 
-#include "jet/date_text.h"
+#include "jet/codec/date_text.h"
 
 namespace jetdb {
 namespace {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates jet/index_code_tables.cc from Access's text-index code lists.
+"""Generates jet/indexes/index_code_tables.cc from Access's text-index code lists.
 
 Usage:
     generate_index_code_tables.py CODES_DIR OUTPUT
@@ -13,7 +13,7 @@ hex byte strings (an odd number of digits lost its leading zero). The mappings
 file has "from,to" decimal pairs.
 
 The output stores each table as runs of code points whose codes count up by
-one or stay the same (see jet/index_code_tables.h), so the 65,536 Jet 4
+one or stay the same (see jet/indexes/index_code_tables.h), so the 65,536 Jet 4
 characters take a few thousand lines.
 """
 
@@ -168,10 +168,10 @@ def main():
         "// sha256 of the four, in this order:",
         f"//   {digest.hexdigest()}",
         "// Do not edit; regenerate from the repository's root with",
-        "//   python3 tools/index_codes/generate_index_code_tables.py CODES_DIR jet/index_code_tables.cc",
+        "//   python3 tools/index_codes/generate_index_code_tables.py CODES_DIR jet/indexes/index_code_tables.cc",
         "// where CODES_DIR is that index-codes folder.",
         "// clang-format off",
-        '#include "jet/index_code_tables.h"',
+        '#include "jet/indexes/index_code_tables.h"',
         "",
         "namespace jet::index_codes {",
         "namespace {",

@@ -9,9 +9,9 @@
 // with faults, 3 when the file cannot be opened or read.
 #include <string>
 
+#include "jet/check/integrity_check.h"
 #include "jet/file_system.h"
-#include "jet/integrity_check.h"
-#include "jet/journal.h"
+#include "jet/journal/journal.h"
 #include "tools/jetdb/commands.h"
 #include "tools/jetdb/output.h"
 #include "tools/jetdb/progress_line.h"

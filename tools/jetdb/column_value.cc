@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "jet/date_text.h"
+#include "jet/codec/date_text.h"
 #include "tools/jetdb/base64.h"
 
 namespace jetdb {

@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "jet/database_creator.h"
+#include "jet/create/database_creator.h"
 #include "tools/jetdb/commands.h"
 #include "tools/jetdb/create_command_cards.h"
 #include "tools/jetdb/report.h"

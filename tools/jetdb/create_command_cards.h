@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "jet/database_creator.h"
+#include "jet/create/database_creator.h"
 
 namespace jetdb {
 

@@ -1,6 +1,6 @@
 #include "tools/jetdb/csv_value.h"
 
-#include "jet/utf8.h"
+#include "jet/codec/utf8.h"
 
 namespace jetdb {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "jet/utf8.h"
+#include "jet/codec/utf8.h"
 
 namespace jetdb {
 

@@ -1,7 +1,7 @@
 #include "tools/jetdb/json_value.h"
 
-#include "jet/ascii_words.h"
-#include "jet/utf8.h"
+#include "jet/codec/ascii_words.h"
+#include "jet/codec/utf8.h"
 
 namespace jetdb {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "jet/row_layout.h"
-#include "jet/value_codec.h"
+#include "jet/tables/row_layout.h"
+#include "jet/tables/value_codec.h"
 #include "tools/jetdb/json_value.h"
 
 namespace jetdb {

@@ -1,0 +1,134 @@
+#include "jet/journal/pager.h"
+
+namespace jet {
+namespace {
+
+bool isPageSize(uint32_t size) {
+    return size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Pager>> Pager::create(FileSystem& fs, File& database,
+                                             std::string databasePath, uint32_t pageSize,
+                                             PagerOptions options) {
+    if (!isPageSize(pageSize)) {
+        return Status::invalidArgument(databasePath + ": " + std::to_string(pageSize) +
+                                       " is not a page size");
+    }
+    return std::unique_ptr<Pager>(
+        new Pager(fs, database, std::move(databasePath), pageSize, options));
+}
+
+Pager::Pager(FileSystem& fs, File& database, std::string databasePath, uint32_t pageSize,
+             PagerOptions options)
+    : fs_(fs),
+      database_(database),
+      databasePath_(std::move(databasePath)),
+      journalPath_(Journal::pathFor(databasePath_)),
+      pageSize_(pageSize),
+      options_(options) {}
+
+Pager::~Pager() {
+    (void)close();
+}
+
+Status Pager::enterProcess() {
+    std::unique_lock lock(mutex_);
+    if (busy_ && owner_ == std::this_thread::get_id()) {
+        return Status::invalidArgument(databasePath_ +
+                                       ": a transaction is already open in this thread");
+    }
+    free_.wait(lock, [this] { return !busy_; });
+    busy_ = true;
+    owner_ = std::this_thread::get_id();
+    return Status::ok();
+}
+
+void Pager::leaveProcess() {
+    {
+        std::lock_guard lock(mutex_);
+        busy_ = false;
+        owner_ = {};
+    }
+    free_.notify_one();
+}
+
+Result<PageTransaction> Pager::begin() {
+    if (closed_) return Status::invalidArgument(databasePath_ + ": the database is closed");
+    JET_TRY(enterProcess());
+    if (options_.writeLock) {
+        Status locked = options_.writeLock->acquire();
+        if (!locked) {
+            leaveProcess();
+            return locked;
+        }
+    }
+    auto transaction = beginLocked();
+    if (!transaction) transactionEnded();
+    return transaction;
+}
+
+Result<PageTransaction> Pager::beginLocked() {
+    JET_ASSIGN(Journal journal, Journal::openForWriting(fs_, journalPath_));
+    if (journal.condition() == JournalCondition::Hot) {
+        // Another writer died in the middle of its transaction.
+        auto recovered = journal.recover(database_);
+        if (!recovered) {
+            return recovered.status().withContext(
+                databasePath_ + ": cannot recover the change a crash interrupted");
+        }
+    }
+    if (journal.condition() != JournalCondition::Idle) JET_TRY(journal.markIdle());
+
+    JET_ASSIGN(uint64_t length, database_.size());
+    if (length % pageSize_ != 0) {
+        return Status::corruption(databasePath_ + ": the file's length (" + std::to_string(length) +
+                                  " bytes) is not a whole number of " + std::to_string(pageSize_) +
+                                  "-byte pages");
+    }
+    if (length / pageSize_ > UINT32_MAX) {
+        return Status::notSupported(databasePath_ + ": the file has more pages than can be named");
+    }
+    return PageTransaction(*this, std::move(journal), pageSize_, length);
+}
+
+Status Pager::lockPages(std::span<const uint32_t> pages) {
+    if (!options_.writeLock) return Status::ok();
+    return options_.writeLock->lockPages(pages);
+}
+
+void Pager::transactionEnded() {
+    if (options_.writeLock) {
+        options_.writeLock->unlockPages();
+        options_.writeLock->release();
+    }
+    leaveProcess();
+}
+
+Result<ChangeStamp> Pager::changeStamp() {
+    return Journal::readStamp(fs_, journalPath_);
+}
+
+Status Pager::close() {
+    if (closed_.exchange(true)) return Status::ok();
+    if (!options_.removeJournalOnClose) return Status::ok();
+    JET_TRY(enterProcess());
+    Status result = [this]() -> Status {
+        JET_ASSIGN(WriteLockHold hold, WriteLockHold::take(options_.writeLock));
+        JET_ASSIGN(bool exists, fs_.fileExists(journalPath_));
+        if (!exists) return Status::ok();
+        {
+            JET_ASSIGN(Journal journal, Journal::openExisting(fs_, journalPath_));
+            // A hot journal stays for the next open to roll back.
+            if (journal.condition() == JournalCondition::Hot) return Status::ok();
+        }
+        Status removed = fs_.removeFile(journalPath_);
+        if (!removed && removed.code() != Status::Code::NotFound) return removed;
+        return Status::ok();
+    }();
+    leaveProcess();
+    return result;
+}
+
+}  // namespace jet

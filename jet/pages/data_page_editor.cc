@@ -1,0 +1,105 @@
+#include "jet/pages/data_page_editor.h"
+
+#include <string>
+
+#include "jet/util/byte_order.h"
+
+namespace jet {
+namespace {
+
+// jackcess stops at 255 rows; Access never goes beyond either.
+constexpr size_t kMaxRowsWritten = 255;
+
+}  // namespace
+
+Result<DataPageEditor> DataPageEditor::parse(const Format& format, uint32_t pageNumber,
+                                             std::span<const uint8_t> page) {
+    std::string where = "page " + std::to_string(pageNumber);
+    if (page.size() != format.pageSize || page[0] != static_cast<uint8_t>(PageType::Data)) {
+        return Status::corruption(where + " is not a data page");
+    }
+    size_t count = loadU16(page, format.dataRowCountOffset);
+    size_t tableEnd = format.dataRowTableOffset + 2 * count;
+    if (count > kMaxRowsPerPage || tableEnd > page.size()) {
+        return Status::corruption(where + " claims more rows than a page can hold");
+    }
+    DataPageEditor editor(
+        format, std::vector<uint8_t>(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(
+                                                                      format.dataRowTableOffset)));
+    size_t end = page.size();
+    for (size_t slot = 0; slot < count; ++slot) {
+        uint16_t entry = loadU16(page, format.dataRowTableOffset + 2 * slot);
+        size_t start = entry & kRowOffsetMask;
+        uint16_t flags = entry & kRowDeleted;
+        EditableRow row{flags, {}};
+        if (flags != kRowDeleted) {
+            if (start < tableEnd || start > end) {
+                return Status::corruption(where + ", row " + std::to_string(slot) +
+                                          " lies outside the page");
+            }
+            row.bytes.assign(page.begin() + static_cast<std::ptrdiff_t>(start),
+                             page.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        // A deleted row's offset may be stale; the next row ends where it says.
+        if (start >= tableEnd && start <= end) end = start;
+        editor.rows_.push_back(std::move(row));
+    }
+    return editor;
+}
+
+DataPageEditor DataPageEditor::empty(const Format& format, uint32_t owner) {
+    // Type 0x01 (data), the 0x01 every page carries, free space (set on build), owner.
+    std::vector<uint8_t> header{static_cast<uint8_t>(PageType::Data),
+                                0x01,
+                                0,
+                                0,
+                                static_cast<uint8_t>(owner),
+                                static_cast<uint8_t>(owner >> 8),
+                                static_cast<uint8_t>(owner >> 16),
+                                static_cast<uint8_t>(owner >> 24)};
+    header.resize(format.dataRowTableOffset, 0);
+    return DataPageEditor(format, std::move(header));
+}
+
+uint32_t DataPageEditor::owner() const {
+    return loadU32(header_, kDataOwnerOffset);
+}
+
+int64_t DataPageEditor::freeSpace() const {
+    int64_t used = static_cast<int64_t>(format_->dataRowTableOffset + 2 * rows_.size());
+    for (const auto& row : rows_) used += static_cast<int64_t>(row.bytes.size());
+    return static_cast<int64_t>(format_->pageSize) - used;
+}
+
+bool DataPageEditor::canAdd(size_t length) const {
+    return rows_.size() < kMaxRowsWritten && freeSpace() >= static_cast<int64_t>(length) + 2;
+}
+
+uint8_t DataPageEditor::add(std::vector<uint8_t> bytes, uint16_t flags) {
+    rows_.push_back({flags, std::move(bytes)});
+    return static_cast<uint8_t>(rows_.size() - 1);
+}
+
+Result<std::vector<uint8_t>> DataPageEditor::build() const {
+    int64_t free = freeSpace();
+    if (free < 0 || rows_.size() > kMaxRowsWritten) {
+        return Status::invalidArgument("the rows do not fit on one page");
+    }
+    std::vector<uint8_t> page(format_->pageSize, 0);
+    std::copy(header_.begin(), header_.end(), page.begin());
+    storeU16(page, 2, static_cast<uint16_t>(free));
+    storeU16(page, format_->dataRowCountOffset, static_cast<uint16_t>(rows_.size()));
+    size_t end = page.size();
+    for (size_t slot = 0; slot < rows_.size(); ++slot) {
+        const auto& row = rows_[slot];
+        size_t start = end - row.bytes.size();
+        std::copy(row.bytes.begin(), row.bytes.end(),
+                  page.begin() + static_cast<std::ptrdiff_t>(start));
+        storeU16(page, format_->dataRowTableOffset + 2 * slot,
+                 static_cast<uint16_t>(start | row.flags));
+        end = start;
+    }
+    return page;
+}
+
+}  // namespace jet

@@ -1,0 +1,98 @@
+#include "jet/pages/format.h"
+
+namespace jet {
+namespace {
+
+constexpr Format kJet3{
+    .version = JetVersion::Jet3,
+    .pageSize = 2048,
+    .headerMaskLength = 126,
+    .passwordLength = 20,
+    .dataRowCountOffset = 8,
+    .dataRowTableOffset = 10,
+    .tdefRowCountOffset = 12,
+    .tdefAutoNumberOffset = 16,
+    .tdefTableTypeOffset = 20,
+    .tdefMaxColumnsOffset = 21,
+    .tdefVarColumnsOffset = 23,
+    .tdefColumnCountOffset = 25,
+    .tdefLogicalIndexCountOffset = 27,
+    .tdefRealIndexCountOffset = 31,
+    .tdefOwnedMapOffset = 35,
+    .tdefFreeMapOffset = 39,
+    .tdefVariablePartOffset = 43,
+    .realIndexCounterSize = 8,
+    .nameLengthSize = 1,
+    .columnDescriptorSize = 18,
+    .columnNumberOffset = 1,
+    .columnVarIndexOffset = 3,
+    .columnSortOrderOffset = 9,
+    .columnCodePageOffset = 11,
+    .columnSortVersionOffset = 0,
+    .columnPrecisionOffset = 11,
+    .columnScaleOffset = 12,
+    .columnFlagsOffset = 13,
+    .columnExtraFlagsOffset = 0,
+    .columnFixedOffsetOffset = 14,
+    .columnLengthOffset = 16,
+    .realIndexDefSize = 39,
+    .realIndexColumnsOffset = 0,
+    .realIndexUsageMapOffset = 30,
+    .realIndexRootPageOffset = 34,
+    .realIndexFlagsOffset = 38,
+    .logicalIndexDefSize = 20,
+    .logicalIndexNumberOffset = 0,
+    .logicalIndexRealNumberOffset = 4,
+    .logicalIndexTypeOffset = 19,
+};
+
+constexpr Format kJet4{
+    .version = JetVersion::Jet4,
+    .pageSize = 4096,
+    .headerMaskLength = 128,
+    .passwordLength = 40,
+    .dataRowCountOffset = 12,
+    .dataRowTableOffset = 14,
+    .tdefRowCountOffset = 16,
+    .tdefAutoNumberOffset = 20,
+    .tdefTableTypeOffset = 40,
+    .tdefMaxColumnsOffset = 41,
+    .tdefVarColumnsOffset = 43,
+    .tdefColumnCountOffset = 45,
+    .tdefLogicalIndexCountOffset = 47,
+    .tdefRealIndexCountOffset = 51,
+    .tdefOwnedMapOffset = 55,
+    .tdefFreeMapOffset = 59,
+    .tdefVariablePartOffset = 63,
+    .realIndexCounterSize = 12,
+    .nameLengthSize = 2,
+    .columnDescriptorSize = 25,
+    .columnNumberOffset = 5,
+    .columnVarIndexOffset = 7,
+    .columnSortOrderOffset = 11,
+    .columnCodePageOffset = 0,
+    .columnSortVersionOffset = 14,
+    .columnPrecisionOffset = 11,
+    .columnScaleOffset = 12,
+    .columnFlagsOffset = 15,
+    .columnExtraFlagsOffset = 16,
+    .columnFixedOffsetOffset = 21,
+    .columnLengthOffset = 23,
+    .realIndexDefSize = 52,
+    .realIndexColumnsOffset = 4,
+    .realIndexUsageMapOffset = 34,
+    .realIndexRootPageOffset = 38,
+    .realIndexFlagsOffset = 46,
+    .logicalIndexDefSize = 28,
+    .logicalIndexNumberOffset = 4,
+    .logicalIndexRealNumberOffset = 8,
+    .logicalIndexTypeOffset = 23,
+};
+
+}  // namespace
+
+const Format& formatFor(JetVersion version) {
+    return version == JetVersion::Jet3 ? kJet3 : kJet4;
+}
+
+}  // namespace jet

@@ -1,0 +1,75 @@
+#include "jet/pages/transaction_pages.h"
+
+#include <string>
+
+namespace jet {
+
+Result<std::vector<uint8_t>*> TransactionPages::load(uint32_t page) {
+    auto found = pages_.find(page);
+    if (found != pages_.end()) return &found->second;
+    if (page >= pageCount_) {
+        return Status::corruption("page " + std::to_string(page) +
+                                  " lies beyond the end of the file");
+    }
+    std::vector<uint8_t> bytes(pageSize());
+    if (page < cache_.pageCount()) {
+        JET_ASSIGN(PageRef cached, cache_.page(page));
+        if (cached->size() != bytes.size()) {
+            return Status::corruption("page " + std::to_string(page) + " is cut short");
+        }
+        std::copy(cached->bytes().begin(), cached->bytes().end(), bytes.begin());
+    } else {
+        JET_TRY(transaction_.read(page, bytes));
+    }
+    return &pages_.emplace(page, std::move(bytes)).first->second;
+}
+
+Result<std::span<const uint8_t>> TransactionPages::read(uint32_t page) {
+    JET_ASSIGN(std::vector<uint8_t> * bytes, load(page));
+    return std::span<const uint8_t>(*bytes);
+}
+
+Result<std::vector<uint8_t>*> TransactionPages::modify(uint32_t page) {
+    JET_ASSIGN(std::vector<uint8_t> * bytes, load(page));
+    changed_.insert(page);
+    return bytes;
+}
+
+Status TransactionPages::write(uint32_t page, std::vector<uint8_t> bytes) {
+    if (bytes.size() != pageSize()) return Status::invalidArgument("a page of the wrong size");
+    if (page >= pageCount_) {
+        return Status::corruption("page " + std::to_string(page) +
+                                  " lies beyond the end of the file");
+    }
+    pages_[page] = std::move(bytes);
+    changed_.insert(page);
+    return Status::ok();
+}
+
+Result<uint32_t> TransactionPages::append() {
+    uint32_t page = pageCount_++;
+    pages_[page] = std::vector<uint8_t>(pageSize());
+    changed_.insert(page);
+    return page;
+}
+
+Status TransactionPages::flush() {
+    // Appended pages go to the transaction in order, so each lands at its number.
+    for (uint32_t page : changed_) {
+        const auto& bytes = pages_.at(page);
+        if (page < transaction_.pageCount()) {
+            JET_TRY(transaction_.write(page, bytes));
+        } else {
+            JET_ASSIGN(uint32_t added, transaction_.appendPage(bytes));
+            if (added != page) {
+                return Status::ioError("the file grew under the write (page " +
+                                       std::to_string(added) + " instead of " +
+                                       std::to_string(page) + ")");
+            }
+        }
+    }
+    changed_.clear();
+    return Status::ok();
+}
+
+}  // namespace jet

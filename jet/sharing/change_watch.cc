@@ -1,0 +1,147 @@
+#include "jet/sharing/change_watch.h"
+
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "jet/sharing/lock_file.h"
+
+namespace jet {
+namespace {
+
+// Read in a few nanoseconds, a few milliseconds fine: enough for timing the
+// full looks, and cheaper than the precise clock on every read.
+int64_t coarseNowNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+}  // namespace
+
+ChangeWatch::ChangeWatch(std::string databasePath, std::chrono::milliseconds busyWait)
+    : databasePath_(std::move(databasePath)),
+      journal_(Journal::pathFor(databasePath_)),
+      busyWait_(busyWait) {}
+
+Result<ChangeWatch::Look> ChangeWatch::lookNow() {
+    Look look;
+    bool folderTells = false;
+    if (!journal_.mapped()) {
+        if (!folderOpened_) {
+            folder_ = FolderWatch::open(folderOf(databasePath_));
+            folderOpened_ = true;
+        }
+        if (folder_) folderTells = folder_->note();
+    }
+    JET_ASSIGN(look.journal, journal_.look(look.sector));
+    folderTellsJournal_ = folderTells && look.journal == JournalHeaderView::Found::Missing;
+    switch (look.journal) {
+        case JournalHeaderView::Found::Missing:
+            break;
+        case JournalHeaderView::Found::Short:
+            look.stamp = ChangeStamp{0, 0, true};  // being started by a writer
+            break;
+        case JournalHeaderView::Found::Sector:
+            look.stamp = changeStampOf(look.sector);
+            break;
+    }
+    struct stat info {};
+    if (::stat(databasePath_.c_str(), &info) != 0) {
+        return Status::ioError(databasePath_ +
+                               ": cannot look at the file: " + std::strerror(errno));
+    }
+    look.database.device = static_cast<uint64_t>(info.st_dev);
+    look.database.inode = static_cast<uint64_t>(info.st_ino);
+    look.database.size = static_cast<uint64_t>(info.st_size);
+    look.database.modifiedNs = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+    return look;
+}
+
+Status ChangeWatch::busyError() const {
+    return Status::busy(databasePath_ + ": the database is busy: another program is writing it");
+}
+
+void ChangeWatch::lookedFully() {
+    nextFullLookNs_ = coarseNowNs() +
+                      std::chrono::duration_cast<std::chrono::nanoseconds>(kFullLookEvery).count();
+}
+
+Status ChangeWatch::beforeRead(PageCache& pages) {
+    auto deadline = std::chrono::steady_clock::now() + busyWait_;
+    JET_ASSIGN(Look now, lookNow());
+    // A change being written: its pages are half old, half new until it ends.
+    while (now.stamp.inTransaction) {
+        // Unless its writer has gone: then the journal waits for the next
+        // writer to roll it back, and the file is read as it stands.
+        JET_ASSIGN(bool writing, LockFile::writerActive(databasePath_));
+        if (!writing) break;
+        if (std::chrono::steady_clock::now() >= deadline) return busyError();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        JET_ASSIGN(now, lookNow());
+    }
+    lookedFully();
+    if (looked_ && now.sameState(known_)) {
+        known_.sector = now.sector;  // keeps the cheap look cheap
+        return Status::ok();
+    }
+    pages.invalidate();
+    ++generation_;
+    JET_TRY(pages.refreshPageCount());
+    known_ = now;
+    looked_ = true;
+    return Status::ok();
+}
+
+Result<bool> ChangeWatch::changedSinceLook() {
+    if (!looked_) return true;
+    if (known_.stamp.inTransaction) return changedSinceDeadWriter();
+    if (coarseNowNs() < nextFullLookNs_) {
+        if (journal_.mapped()) return journal_.mappedDiffers(known_.sector);
+        if (known_.journal == JournalHeaderView::Found::Missing && !journalMayHaveAppeared()) {
+            return false;
+        }
+    }
+    return changedSinceFullLook();
+}
+
+bool ChangeWatch::journalMayHaveAppeared() {
+    // Every writer makes the journal before it touches the database.
+    if (folderTellsJournal_) return folder_->changedSinceNote();
+    // The folder noted first, as a look does: once the note tells, the
+    // journal's path is looked up no more.
+    bool folderTells = folder_ && folder_->note();
+    if (::access(journal_.path().c_str(), F_OK) == 0 || errno != ENOENT) return true;
+    folderTellsJournal_ = folderTells;
+    return false;
+}
+
+Result<bool> ChangeWatch::changedSinceFullLook() {
+    JET_ASSIGN(Look now, lookNow());
+    if (!now.sameState(known_)) return true;
+    known_.sector = now.sector;
+    lookedFully();
+    return false;
+}
+
+Result<bool> ChangeWatch::changedSinceDeadWriter() {
+    JET_ASSIGN(bool writing, LockFile::writerActive(databasePath_));
+    if (writing) return true;
+    return changedSinceFullLook();
+}
+
+Status ChangeWatch::adoptOwnCommit(const ChangeStamp& ours) {
+    if (!looked_ || ours.inTransaction) return Status::ok();
+    JET_ASSIGN(Look now, lookNow());
+    if (now.journal == JournalHeaderView::Found::Sector && now.stamp == ours) {
+        known_ = now;
+        lookedFully();
+    }
+    return Status::ok();
+}
+
+}  // namespace jet
