@@ -30,14 +30,19 @@ std::vector<std::string> whereWords(const Invocation& invocation) {
 }
 
 int changeRows(const std::string& path, const std::string& table,
-               const std::vector<JsonMember>& where,
-               const std::function<jet::Status(const jet::TableDef&, std::string& column)>& prepare,
+               const std::vector<JsonMember>& where, const PrepareChange& prepare,
                const RowChange& change) {
     jet::DatabaseOptions options;
     options.mode = jet::OpenMode::ReadWrite;
     auto db = jet::Database::open(path, options);
     if (!db) return reportFileError({path}, db.status());
-    auto def = (*db)->tableDef(table);
+    return changeRowsOf(**db, path, table, where, prepare, change);
+}
+
+int changeRowsOf(jet::Database& database, const std::string& path, const std::string& table,
+                 const std::vector<JsonMember>& where, const PrepareChange& prepare,
+                 const RowChange& change) {
+    auto def = database.tableDef(table);
     if (!def) return reportFileError({path, table}, def.status());
 
     std::string column;
@@ -46,12 +51,14 @@ int changeRows(const std::string& path, const std::string& table,
     if (auto prepared = prepare(*def, column); !prepared) {
         return reportFileError({path, def->name, column}, prepared);
     }
-    auto rows = selectRows(**db, *def, *conditions);
+    // The rows are chosen under the write lock the transaction holds, so no
+    // other writer's commit can come between the choice and the change.
+    auto transaction = database.beginTransaction();
+    if (!transaction) return reportFileError({path, def->name}, transaction.status());
+    auto rows = selectRows(database, *def, *conditions);
     if (!rows) return reportFileError({path, def->name}, rows.status());
 
     if (!rows->empty()) {
-        auto transaction = (*db)->beginTransaction();
-        if (!transaction) return reportFileError({path, def->name}, transaction.status());
         for (const jet::RowId& row : *rows) {
             if (auto status = change(**transaction, *def, row); !status) {
                 const ErrorPlace place{path, def->name};

@@ -25,13 +25,18 @@ std::vector<std::string> whereWords(const Invocation& invocation);
 
 using RowChange = std::function<jet::Status(jet::Transaction&, const jet::TableDef&, jet::RowId)>;
 
-// Opens FILE for writing, selects TABLE's rows by `where`, applies `change`
-// to each in one transaction and prints the count. Returns the exit status.
+// Opens FILE for writing, begins one transaction, selects TABLE's rows by
+// `where` under its write lock, applies `change` to each and prints the
+// count. Returns the exit status.
 // `prepare` turns the command's own values into what `change` uses; it runs
 // once the table's definition is known and names the column at fault.
+using PrepareChange = std::function<jet::Status(const jet::TableDef&, std::string& column)>;
 int changeRows(const std::string& path, const std::string& table,
-               const std::vector<JsonMember>& where,
-               const std::function<jet::Status(const jet::TableDef&, std::string& column)>& prepare,
+               const std::vector<JsonMember>& where, const PrepareChange& prepare,
                const RowChange& change);
+// The same on a database already open for writing; `path` names it in errors.
+int changeRowsOf(jet::Database& database, const std::string& path, const std::string& table,
+                 const std::vector<JsonMember>& where, const PrepareChange& prepare,
+                 const RowChange& change);
 
 }  // namespace jetdb

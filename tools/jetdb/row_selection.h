@@ -10,6 +10,8 @@
 namespace jetdb {
 
 // `conditions` name the table's columns (as columnValues() gives them).
+// Called inside the transaction that changes the rows, so that they are
+// chosen under its write lock.
 jet::Result<std::vector<jet::RowId>> selectRows(jet::Database& database, const jet::TableDef& def,
                                                 const jet::ColumnValues& conditions);
 
