@@ -8,7 +8,7 @@
 #include "jet/check/integrity_check_pages.h"
 #include "jet/pages/data_page.h"
 #include "jet/tables/long_value.h"
-#include "jet/tables/lval_fetcher.h"
+#include "jet/tables/long_value_reader.h"
 #include "jet/tables/row_layout.h"
 #include "jet/tables/value_codec.h"
 #include "jet/util/byte_order.h"
@@ -30,7 +30,7 @@ class TableRowChecker {
           tableIndex_(tableIndex),
           table_(state.tables[tableIndex]),
           def_(table_.definition->def),
-          fetchLval_(makeLvalRowFetcher(state.db.pages, state.format())) {}
+          fetchLongValueRow_(makeLongValueRowFetcher(state.db.pages, state.format())) {}
 
     void run(const LiveRowVisitor& visit) {
         uint64_t live = 0;
@@ -179,7 +179,7 @@ class TableRowChecker {
         auto owner = table_.lvalOwners.find(column.number);
         std::vector<RowId> used;
         std::vector<uint32_t> outside;
-        LvalRowFetcher fetch = [&](RowId ref) -> Result<std::span<const uint8_t>> {
+        LongValueRowFetcher fetch = [&](RowId ref) -> Result<std::span<const uint8_t>> {
             if (ref.page >= state_.pageCount()) {
                 return Status::corruption("its LVAL row " + rowLabel(ref.page, ref.slot) +
                                           " lies beyond the end of the file");
@@ -191,7 +191,7 @@ class TableRowChecker {
                     outside.push_back(ref.page);
                 }
             }
-            return fetchLval_(ref);
+            return fetchLongValueRow_(ref);
         };
         const uint64_t fileBytes = uint64_t{state_.pageCount()} * state_.format().pageSize;
         const auto limit = static_cast<uint32_t>(std::min(kLongValueLimit, fileBytes));
@@ -283,7 +283,7 @@ class TableRowChecker {
     size_t tableIndex_;
     const CheckedTable& table_;
     const TableDef& def_;
-    LvalRowFetcher fetchLval_;
+    LongValueRowFetcher fetchLongValueRow_;
     std::vector<RowId> targets_;
     std::unordered_map<uint64_t, uint32_t> headersOf_;
     std::optional<std::pair<std::string, int32_t>> largestAutoNumber_;

@@ -23,8 +23,8 @@ Status corrupt(const std::string& what) {
 // Calls `visit(ref, data)` for each LVAL row of the value in order, checking
 // that the rows hold exactly the declared length.
 template <typename Visit>
-Status walkLongValue(const LongValueHeader& header, const LvalRowFetcher& fetch, uint32_t maxLength,
-                     Visit&& visit) {
+Status walkLongValue(const LongValueHeader& header, const LongValueRowFetcher& fetch,
+                     uint32_t maxLength, Visit&& visit) {
     if (header.length > maxLength) {
         return corrupt("it declares " + std::to_string(header.length) + " bytes, more than the " +
                        std::to_string(maxLength) + " allowed");
@@ -125,7 +125,7 @@ Result<LongValueHeader> parseLongValueHeader(std::span<const uint8_t> field) {
 }
 
 Result<std::vector<uint8_t>> readLongValue(std::span<const uint8_t> field,
-                                           const LvalRowFetcher& fetch, uint32_t maxLength) {
+                                           const LongValueRowFetcher& fetch, uint32_t maxLength) {
     JET_ASSIGN(const LongValueHeader header, parseLongValueHeader(field));
     std::vector<uint8_t> value;
     if (header.storage == LongValueStorage::Inline) {
@@ -145,7 +145,7 @@ Result<std::vector<uint8_t>> readLongValue(std::span<const uint8_t> field,
 }
 
 Result<std::vector<RowId>> longValueRows(std::span<const uint8_t> field,
-                                         const LvalRowFetcher& fetch, uint32_t maxLength) {
+                                         const LongValueRowFetcher& fetch, uint32_t maxLength) {
     JET_ASSIGN(const LongValueHeader header, parseLongValueHeader(field));
     std::vector<RowId> rows;
     JET_TRY(walkLongValue(header, fetch, maxLength,

@@ -51,20 +51,20 @@ Result<LongValueHeader> parseLongValueHeader(std::span<const uint8_t> field);
 // Fetches the bytes of a row on an LVAL page. The span must stay valid until
 // the next call. Errors (a page that is not an LVAL page, a slot out of range,
 // a deleted slot) come back as Corruption.
-using LvalRowFetcher = std::function<Result<std::span<const uint8_t>>(RowId)>;
+using LongValueRowFetcher = std::function<Result<std::span<const uint8_t>>(RowId)>;
 
 // Reads a whole long value from its field bytes (header + inline data).
 // Guards against chains that loop or run longer than the declared length, and
 // against a declared length larger than `maxLength`.
 Result<std::vector<uint8_t>> readLongValue(std::span<const uint8_t> field,
-                                           const LvalRowFetcher& fetch,
+                                           const LongValueRowFetcher& fetch,
                                            uint32_t maxLength = kMaxLongValueLength);
 
 // The LVAL rows a value occupies (none when inline), in chain order: what a
 // writer frees when the value is replaced or its row deleted. The same checks
 // as readLongValue.
 Result<std::vector<RowId>> longValueRows(std::span<const uint8_t> field,
-                                         const LvalRowFetcher& fetch,
+                                         const LongValueRowFetcher& fetch,
                                          uint32_t maxLength = kMaxLongValueLength);
 
 // Field bytes for writing. InvalidArgument when the length needs more than 30 bits.

@@ -69,7 +69,7 @@ Result<std::vector<uint8_t>> LongValueWriter::write(const LongValueMaps* maps,
 
 Status LongValueWriter::release(const LongValueMaps* maps, std::span<const uint8_t> field) {
     std::vector<uint8_t> holder;
-    LvalRowFetcher fetch = [&](RowId ref) -> Result<std::span<const uint8_t>> {
+    LongValueRowFetcher fetch = [&](RowId ref) -> Result<std::span<const uint8_t>> {
         if (ref.page >= pages_.pageCount()) {
             return Status::corruption("a long value points beyond the end of the file");
         }

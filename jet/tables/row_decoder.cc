@@ -14,7 +14,7 @@ constexpr uint64_t kLongValueLimit = 0x3FFFFFFF;
 }  // namespace
 
 RowDecoder::RowDecoder(DatabaseContext& context, const TableDef& def)
-    : context_(&context), def_(&def), lvalRows_(context.pages, *context.format) {}
+    : context_(&context), def_(&def), longValueRows_(context.pages, *context.format) {}
 
 Result<std::vector<RawField>> RowDecoder::split(std::span<const uint8_t> row) const {
     return splitRow(context_->format->version, *def_, row);
@@ -73,13 +73,13 @@ Status RowDecoder::readLongValueInto(const Column& column, const RawField& field
         !header->first.isNull()) {
         // Decoded on its LVAL page, without a copy; anything unusual is left
         // to readLongValue, which names the fault.
-        auto row = lvalRows_.row(header->first);
+        auto row = longValueRows_.row(header->first);
         if (row && row->size() >= header->length) {
             decodeLongValueInto(version, column, row->first(header->length), codePage, out);
             return Status::ok();
         }
     }
-    const LvalRowFetcher fetch = [this](RowId ref) { return lvalRows_.row(ref); };
+    const LongValueRowFetcher fetch = [this](RowId ref) { return longValueRows_.row(ref); };
     auto bytes = readLongValue(field.bytes, fetch, limit);
     if (!bytes) {
         out = Null{};

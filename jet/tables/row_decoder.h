@@ -9,7 +9,7 @@
 #include "jet/schema.h"
 #include "jet/tables/database_context.h"
 #include "jet/tables/long_value.h"
-#include "jet/tables/lval_fetcher.h"
+#include "jet/tables/long_value_reader.h"
 #include "jet/tables/row_layout.h"
 #include "jet/value.h"
 
@@ -35,7 +35,7 @@ class RowDecoder {
     DatabaseContext* context_;
     const TableDef* def_;
     // Keeps the LVAL page read last; reading it changes no value.
-    mutable LvalRowReader lvalRows_;
+    mutable LongValueReader longValueRows_;
 };
 
 }  // namespace jet

@@ -24,7 +24,7 @@ class FakeLvalPages {
   public:
     void put(RowId ref, Bytes row) { rows_[ref.toU32()] = std::move(row); }
 
-    jet::LvalRowFetcher fetcher() {
+    jet::LongValueRowFetcher fetcher() {
         return [this](RowId ref) -> jet::Result<std::span<const uint8_t>> {
             ++fetches_;
             const auto found = rows_.find(ref.toU32());
@@ -270,7 +270,7 @@ TEST(LongValue, EveryKindInRealFilesReadsAsMdbtoolsReadsIt) {
             if (!column.isLongValue() || !(*fields)[i].present) continue;
             SCOPED_TRACE(column.name);
             kinds.insert(jet::parseLongValueHeader((*fields)[i].bytes).value().storage);
-            auto data = jet::readLongValue((*fields)[i].bytes, file.lvalFetcher());
+            auto data = jet::readLongValue((*fields)[i].bytes, file.longValueRowFetcher());
             ASSERT_TRUE(data.isOk()) << data.status().message();
             const jet::Value value = jet::decodeLongValue(file.version(), column, *data, 1252);
             const std::string expected = column.type == jet::ColumnType::Memo
@@ -300,7 +300,7 @@ TEST(LongValue, EveryValueInTheFixturesReads) {
                     auto header = jet::parseLongValueHeader((*fields)[i].bytes);
                     ASSERT_TRUE(header.isOk()) << header.status().message();
                     ++kinds[header->storage];
-                    auto data = jet::readLongValue((*fields)[i].bytes, file.lvalFetcher());
+                    auto data = jet::readLongValue((*fields)[i].bytes, file.longValueRowFetcher());
                     ASSERT_TRUE(data.isOk())
                         << def.columns[i].name << ": " << data.status().message();
                     EXPECT_EQ(data->size(), header->length);

@@ -249,7 +249,7 @@ class RawFixture {
     }
 
     // A fetcher over the file's LVAL rows, for readLongValue.
-    jet::LvalRowFetcher lvalFetcher() const {
+    jet::LongValueRowFetcher longValueRowFetcher() const {
         return [this](jet::RowId ref) -> jet::Result<std::span<const uint8_t>> {
             if (ref.page >= pageCount() || page(ref.page)[0] != 0x01) {
                 return jet::Status::corruption("not an LVAL page");

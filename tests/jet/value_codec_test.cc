@@ -523,7 +523,8 @@ TEST(ValueCodec, ReencodingRealValuesGivesAccessBytesBack) {
                     if (!field.present || c.type == ColumnType::Boolean || !knownType) continue;
                     Bytes stored(field.bytes.begin(), field.bytes.end());
                     if (c.isLongValue()) {
-                        stored = jet::readLongValue(field.bytes, file.lvalFetcher()).value();
+                        stored =
+                            jet::readLongValue(field.bytes, file.longValueRowFetcher()).value();
                     }
                     const Value value = c.isLongValue()
                                             ? jet::decodeLongValue(file.version(), c, stored, 1252)

@@ -1,11 +1,11 @@
-#include "jet/tables/lval_fetcher.h"
+#include "jet/tables/long_value_reader.h"
 
 #include <memory>
 #include <string>
 
 namespace jet {
 
-Result<const DataPage*> LvalRowReader::lvalPage(uint32_t number) {
+Result<const DataPage*> LongValueReader::lvalPage(uint32_t number) {
     if (page_ && page_->number() == number && epoch_ == cache_->epoch()) return &*page_;
     page_.reset();
     JET_ASSIGN(PageRef page, cache_->page(number));
@@ -18,7 +18,7 @@ Result<const DataPage*> LvalRowReader::lvalPage(uint32_t number) {
     return &*page_;
 }
 
-Result<std::span<const uint8_t>> LvalRowReader::row(RowId ref) {
+Result<std::span<const uint8_t>> LongValueReader::row(RowId ref) {
     // Built only on failure: the reader runs for every memo and OLE value.
     const auto where = [ref] {
         return "long value at page " + std::to_string(ref.page) + ", row " +
@@ -34,8 +34,8 @@ Result<std::span<const uint8_t>> LvalRowReader::row(RowId ref) {
     return slot->bytes;
 }
 
-LvalRowFetcher makeLvalRowFetcher(PageCache& cache, const Format& format) {
-    auto reader = std::make_shared<LvalRowReader>(cache, format);
+LongValueRowFetcher makeLongValueRowFetcher(PageCache& cache, const Format& format) {
+    auto reader = std::make_shared<LongValueReader>(cache, format);
     return [reader](RowId ref) { return reader->row(ref); };
 }
 

@@ -15,9 +15,9 @@ namespace jet {
 // Keeps the page of the row it returned last, so its span stays valid until
 // the next call; consecutive values on one page (most of them) then cost no
 // cache lookup. The cache must outlive the reader.
-class LvalRowReader {
+class LongValueReader {
   public:
-    LvalRowReader(PageCache& cache, const Format& format) : cache_(&cache), format_(&format) {}
+    LongValueReader(PageCache& cache, const Format& format) : cache_(&cache), format_(&format) {}
 
     Result<std::span<const uint8_t>> row(RowId ref);
 
@@ -30,7 +30,7 @@ class LvalRowReader {
     uint64_t epoch_ = 0;
 };
 
-// An LvalRowFetcher over an LvalRowReader of its own.
-LvalRowFetcher makeLvalRowFetcher(PageCache& cache, const Format& format);
+// An LongValueRowFetcher over an LongValueReader of its own.
+LongValueRowFetcher makeLongValueRowFetcher(PageCache& cache, const Format& format);
 
 }  // namespace jet
