@@ -27,7 +27,7 @@ int main(int, char** argv) {
     platform::applyApplicationLook();
     platform::installTypefaceSubstitutes();
 
-    Module1 module1;  // House exists, unset, before the first form loads.
+    shell::Module1 module1;  // House exists, unset, before the first form loads.
     platform::FormRuntime runtime;
     shell::registerShellForms(runtime, module1);
     editor::registerEditorForm(runtime, module1);

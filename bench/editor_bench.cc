@@ -96,7 +96,7 @@ class EditorOnCards {
     }
 
   private:
-    Module1 module1_;
+    shell::Module1 module1_;
     platform::FormRuntime runtime_;
     platform::Form* form_ = nullptr;
 };

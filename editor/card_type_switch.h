@@ -16,7 +16,8 @@ namespace editor {
 
 class CardTypeSwitch {
   public:
-    CardTypeSwitch(platform::Form& form, const Module1& module1) : form_(form), module1_(module1) {}
+    CardTypeSwitch(platform::Form& form, const shell::Module1& module1)
+        : form_(form), module1_(module1) {}
 
     void run();
 
@@ -32,7 +33,7 @@ class CardTypeSwitch {
     void setAcceptsInput(int listIndex, bool accepts);
 
     platform::Form& form_;
-    const Module1& module1_;
+    const shell::Module1& module1_;
     int shownListIndex_ = -1;     // the card type whose table Data1 last opened
     bool restoringList_ = false;  // List1 is being set back: its Click switches nothing
 };

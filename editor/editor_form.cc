@@ -28,7 +28,7 @@ void selectHouse(platform::Form& form) {
     runtime.unload("Form2");
 }
 
-void attachEditorCode(platform::Form& form, Module1& module1) {
+void attachEditorCode(platform::Form& form, shell::Module1& module1) {
     form.onLoad([&form, &module1] { loadEditor(form, module1); });
     auto cardTypeSwitch = std::make_shared<CardTypeSwitch>(form, module1);
     form.listBox("List1").onClick([cardTypeSwitch] { cardTypeSwitch->run(); });
@@ -57,7 +57,7 @@ void attachEditorCode(platform::Form& form, Module1& module1) {
 
 }  // namespace
 
-void registerEditorForm(platform::FormRuntime& runtime, Module1& module1) {
+void registerEditorForm(platform::FormRuntime& runtime, shell::Module1& module1) {
     runtime.registerForm(editorDesign(),
                          [&module1](platform::Form& form) { attachEditorCode(form, module1); });
 }

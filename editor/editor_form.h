@@ -8,6 +8,6 @@
 
 namespace editor {
 
-void registerEditorForm(platform::FormRuntime& runtime, Module1& module1);
+void registerEditorForm(platform::FormRuntime& runtime, shell::Module1& module1);
 
 }  // namespace editor

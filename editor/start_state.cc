@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, 16> kVorrControls{
 
 // The first emblem house whose key equals House, exactly; Image1 to Image10
 // of the chooser hold the emblems in the same order as the keys.
-void showHouseEmblem(platform::Form& form, const Module1& module1) {
+void showHouseEmblem(platform::Form& form, const shell::Module1& module1) {
     if (!module1.House) return;
     const platform::Form* chooser = form.runtime().find("Form1");
     if (chooser == nullptr) return;
@@ -37,7 +37,7 @@ void showHouseEmblem(platform::Form& form, const Module1& module1) {
 
 }  // namespace
 
-void loadEditor(platform::Form& form, const Module1& module1) {
+void loadEditor(platform::Form& form, const shell::Module1& module1) {
     for (std::string_view name : kVorrControls) form.find(name)->setVisible(false);
     platform::ListBox& list = form.listBox("List1");
     for (const store::CardType& type : store::cardTypes()) {

@@ -8,6 +8,6 @@
 
 namespace editor {
 
-void loadEditor(platform::Form& form, const Module1& module1);
+void loadEditor(platform::Form& form, const shell::Module1& module1);
 
 }  // namespace editor

@@ -7,6 +7,10 @@
 #include <optional>
 #include <string>
 
+namespace shell {
+
 struct Module1 {
     std::optional<std::string> House;
 };
+
+}  // namespace shell

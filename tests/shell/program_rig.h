@@ -20,7 +20,7 @@
 #include "shell/shell_forms.h"
 
 struct ProgramRig {
-    Module1 module1;
+    shell::Module1 module1;
     platform::FormRuntime runtime;
     QSignalSpy finished{&runtime, &platform::FormRuntime::finished};
 
