@@ -57,24 +57,24 @@ uint16_t fixedLength(ColumnType type) {
     }
 }
 
-Result<Column> layoutColumn(JetVersion version, const std::string& table, const NewColumn& spec) {
-    const std::string where = "table " + quoted(table) + ", column " + quoted(spec.name);
+Result<Column> layoutColumn(JetVersion version, const std::string& table, const NewColumn& wanted) {
+    const std::string where = "table " + quoted(table) + ", column " + quoted(wanted.name);
     Column column;
-    column.name = spec.name;
-    column.type = spec.type;
+    column.name = wanted.name;
+    column.type = wanted.type;
     column.sortOrder = kGeneralSortOrder;
     if (version == JetVersion::Jet3) column.codePage = 1252;
     column.flags = kFlagUpdatable;
-    switch (spec.type) {
+    switch (wanted.type) {
         case ColumnType::Text:
         case ColumnType::Binary:
-            if (spec.size < 1 || spec.size > 255) {
+            if (wanted.size < 1 || wanted.size > 255) {
                 return Status::invalidArgument(where + ": the size must be 1 to 255, not " +
-                                               std::to_string(spec.size));
+                                               std::to_string(wanted.size));
             }
-            column.length = spec.type == ColumnType::Text && version == JetVersion::Jet4
-                                ? static_cast<uint16_t>(spec.size * 2)
-                                : spec.size;
+            column.length = wanted.type == ColumnType::Text && version == JetVersion::Jet4
+                                ? static_cast<uint16_t>(wanted.size * 2)
+                                : wanted.size;
             break;
         case ColumnType::Memo:
         case ColumnType::Ole:
@@ -83,27 +83,27 @@ Result<Column> layoutColumn(JetVersion version, const std::string& table, const 
             if (version == JetVersion::Jet3) {
                 return Status::invalidArgument(where + ": Access 97 files have no Numeric type");
             }
-            if (spec.precision < 1 || spec.precision > 28 || spec.scale > spec.precision) {
+            if (wanted.precision < 1 || wanted.precision > 28 || wanted.scale > wanted.precision) {
                 return Status::invalidArgument(where + ": precision " +
-                                               std::to_string(spec.precision) + " and scale " +
-                                               std::to_string(spec.scale) + " are out of range");
+                                               std::to_string(wanted.precision) + " and scale " +
+                                               std::to_string(wanted.scale) + " are out of range");
             }
-            column.precision = spec.precision;
-            column.scale = spec.scale;
+            column.precision = wanted.precision;
+            column.scale = wanted.scale;
             [[fallthrough]];
         default:
             column.flags |= kFlagFixed;
-            column.length = fixedLength(spec.type);
+            column.length = fixedLength(wanted.type);
             if (column.length == 0) return Status::invalidArgument(where + ": unknown column type");
     }
-    if (spec.autoNumber) {
-        if (spec.type != ColumnType::Long) {
+    if (wanted.autoNumber) {
+        if (wanted.type != ColumnType::Long) {
             return Status::invalidArgument(where + ": only a Long column can be an AutoNumber");
         }
         column.flags |= kFlagAutoNumber;
     }
     if (version == JetVersion::Jet4 &&
-        (spec.type == ColumnType::Text || spec.type == ColumnType::Memo)) {
+        (wanted.type == ColumnType::Text || wanted.type == ColumnType::Memo)) {
         column.extraFlags = kExtraCompressed;
     }
     return column;
@@ -111,11 +111,11 @@ Result<Column> layoutColumn(JetVersion version, const std::string& table, const 
 
 }  // namespace
 
-Result<TableDefinition> layoutTable(JetVersion version, const NewTable& spec, bool system) {
-    const std::string where = "table " + quoted(spec.name);
-    JET_TRY(checkName("a table", spec.name));
-    if (spec.columns.empty()) return Status::invalidArgument(where + " has no columns");
-    if (spec.columns.size() > kMaxColumns) {
+Result<TableDefinition> layoutTable(JetVersion version, const NewTable& wanted, bool system) {
+    const std::string where = "table " + quoted(wanted.name);
+    JET_TRY(checkName("a table", wanted.name));
+    if (wanted.columns.empty()) return Status::invalidArgument(where + " has no columns");
+    if (wanted.columns.size() > kMaxColumns) {
         return Status::invalidArgument(where + " has more than " + std::to_string(kMaxColumns) +
                                        " columns");
     }
@@ -123,17 +123,17 @@ Result<TableDefinition> layoutTable(JetVersion version, const NewTable& spec, bo
     TableDefinition table;
     table.tableType = system ? kTableTypeSystem : kTableTypeUser;
     TableDef& def = table.def;
-    def.name = spec.name;
+    def.name = wanted.name;
 
     uint16_t fixedOffset = 0;
     uint16_t varSlots = 0;
-    for (const NewColumn& columnSpec : spec.columns) {
-        JET_TRY(checkName(where + ": a column", columnSpec.name));
-        if (def.findColumn(columnSpec.name) != nullptr) {
+    for (const NewColumn& wantedColumn : wanted.columns) {
+        JET_TRY(checkName(where + ": a column", wantedColumn.name));
+        if (def.findColumn(wantedColumn.name) != nullptr) {
             return Status::invalidArgument(where + ": two columns are named " +
-                                           quoted(columnSpec.name));
+                                           quoted(wantedColumn.name));
         }
-        JET_ASSIGN(Column column, layoutColumn(version, spec.name, columnSpec));
+        JET_ASSIGN(Column column, layoutColumn(version, wanted.name, wantedColumn));
         column.number = static_cast<uint16_t>(def.columns.size());
         if (column.isFixed()) {
             column.varIndex = varSlots;
@@ -151,48 +151,48 @@ Result<TableDefinition> layoutTable(JetVersion version, const NewTable& spec, bo
     def.varColumnSlots = varSlots;
 
     bool hasPrimaryKey = false;
-    for (const NewIndex& indexSpec : spec.indexes) {
-        JET_TRY(checkName(where + ": an index", indexSpec.name));
-        const std::string at = where + ", index " + quoted(indexSpec.name);
+    for (const NewIndex& wantedIndex : wanted.indexes) {
+        JET_TRY(checkName(where + ": an index", wantedIndex.name));
+        const std::string at = where + ", index " + quoted(wantedIndex.name);
         for (const Index& other : def.indexes) {
-            if (namesMatch(other.name, indexSpec.name)) {
+            if (namesMatch(other.name, wantedIndex.name)) {
                 return Status::invalidArgument(where + ": two indexes are named " +
-                                               quoted(indexSpec.name));
+                                               quoted(wantedIndex.name));
             }
         }
-        if (indexSpec.columns.empty() || indexSpec.columns.size() > kMaxIndexColumns) {
+        if (wantedIndex.columns.empty() || wantedIndex.columns.size() > kMaxIndexColumns) {
             return Status::invalidArgument(at + ": an index has 1 to 10 columns");
         }
-        if (indexSpec.primaryKey && hasPrimaryKey) {
+        if (wantedIndex.primaryKey && hasPrimaryKey) {
             return Status::invalidArgument(at + ": the table already has a primary key");
         }
-        hasPrimaryKey = hasPrimaryKey || indexSpec.primaryKey;
+        hasPrimaryKey = hasPrimaryKey || wantedIndex.primaryKey;
 
         RealIndex real;
-        for (const NewIndexColumn& key : indexSpec.columns) {
+        for (const NewIndexColumn& key : wantedIndex.columns) {
             const Column* column = def.findColumn(key.name);
             if (column == nullptr) {
                 return Status::invalidArgument(at + ": no column " + quoted(key.name));
             }
             real.columns.push_back({column->number, key.ascending});
         }
-        JET_TRY(checkIndexKeySupported(version, indexSpec.name, real.columns, def.columns)
+        JET_TRY(checkIndexKeySupported(version, wantedIndex.name, real.columns, def.columns)
                     .withContext(where));
         uint8_t flags = 0;
-        if (indexSpec.unique || indexSpec.primaryKey) flags |= kIndexUnique;
+        if (wantedIndex.unique || wantedIndex.primaryKey) flags |= kIndexUnique;
         // Access's own catalog marks its Id key primary but not required.
-        if ((indexSpec.primaryKey && !system) || indexSpec.required) flags |= kIndexRequired;
-        if (indexSpec.ignoreNulls) flags |= kIndexIgnoreNulls;
+        if ((wantedIndex.primaryKey && !system) || wantedIndex.required) flags |= kIndexRequired;
+        if (wantedIndex.ignoreNulls) flags |= kIndexIgnoreNulls;
         if (version == JetVersion::Jet4) flags |= kIndexJet4;
         real.flags = flags;
 
         Index index;
-        index.name = indexSpec.name;
+        index.name = wantedIndex.name;
         index.logicalNumber = static_cast<uint32_t>(def.indexes.size());
         index.realNumber = static_cast<uint32_t>(table.realIndexes.size());
         index.columns = real.columns;
         index.flags = flags;
-        index.indexType = indexSpec.primaryKey ? 1 : 0;
+        index.indexType = wantedIndex.primaryKey ? 1 : 0;
         table.realIndexes.push_back(std::move(real));
         def.indexes.push_back(std::move(index));
     }

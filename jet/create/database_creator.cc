@@ -261,17 +261,17 @@ Result<std::vector<uint8_t>> ImageBuilder::build(std::span<const NewTable> userT
     std::vector<NewTable> system = systemTables(version_);
     std::vector<TableDefinition> tables;
     tables.reserve(system.size() + userTables.size());
-    for (const NewTable& spec : system) {
-        JET_ASSIGN(auto table, layoutTable(version_, spec, true));
+    for (const NewTable& wanted : system) {
+        JET_ASSIGN(auto table, layoutTable(version_, wanted, true));
         tables.push_back(std::move(table));
     }
-    for (const NewTable& spec : userTables) {
+    for (const NewTable& wanted : userTables) {
         for (const TableDefinition& other : tables) {
-            if (namesMatch(other.def.name, spec.name)) {
-                return Status::invalidArgument("two tables are named " + quoted(spec.name));
+            if (namesMatch(other.def.name, wanted.name)) {
+                return Status::invalidArgument("two tables are named " + quoted(wanted.name));
             }
         }
-        JET_ASSIGN(auto table, layoutTable(version_, spec, false));
+        JET_ASSIGN(auto table, layoutTable(version_, wanted, false));
         tables.push_back(std::move(table));
     }
     std::vector<CatalogTable> catalog;
