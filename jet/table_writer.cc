@@ -5,10 +5,7 @@
 #include <string>
 
 #include "jet/indexes/index_key.h"
-#include "jet/indexes/index_writer.h"
 #include "jet/pages/data_page_editor.h"
-#include "jet/pages/page_allocator.h"
-#include "jet/tables/long_value_writer.h"
 #include "jet/tables/row_layout.h"
 #include "jet/tables/value_codec.h"
 #include "jet/util/byte_order.h"
@@ -20,292 +17,277 @@ std::string rowName(RowId row) {
     return "page " + std::to_string(row.page) + ", row " + std::to_string(row.slot);
 }
 
+}  // namespace
+
 // A row as stored: where its data is and the data itself.
-struct StoredRow {
+struct TableWriter::StoredRow {
     RowId data;  // the header itself, or its overflow target
     bool overflow = false;
     std::vector<uint8_t> bytes;
 };
 
-struct Fields {
+struct TableWriter::Fields {
     std::vector<std::vector<uint8_t>> bytes;  // per column, like def.columns
     std::vector<bool> present;
     std::vector<Value> values;  // decoded, for index keys (long values left NULL)
 };
 
-class Change {
-  public:
-    Change(TransactionPages& pages, const Format& format, uint16_t codePage,
-           const TableDefinition& table)
-        : pages_(pages),
-          format_(format),
-          codePage_(codePage),
-          table_(table),
-          allocator_(pages, format),
-          longValues_(pages, allocator_, format),
-          indexes_(pages, allocator_, format, table.def.tdefPage) {}
+TableWriter::TableWriter(TransactionPages& pages, const Format& format, uint16_t codePage,
+                         const TableDefinition& table)
+    : pages_(pages),
+      format_(format),
+      codePage_(codePage),
+      table_(table),
+      allocator_(pages, format),
+      longValues_(pages, allocator_, format),
+      indexes_(pages, allocator_, format, table.def.tdefPage) {}
 
-    std::string tableName() const { return "table \"" + table_.def.name + "\""; }
+std::string TableWriter::tableName() const {
+    return "table \"" + table_.def.name + "\"";
+}
 
-    Result<std::vector<std::optional<Value>>> resolve(const ColumnValues& values) {
-        std::vector<std::optional<Value>> byColumn(table_.def.columns.size());
-        for (const auto& [name, value] : values) {
-            bool found = false;
-            for (size_t i = 0; i < table_.def.columns.size(); ++i) {
-                if (namesMatch(table_.def.columns[i].name, name)) {
-                    byColumn[i] = value;
-                    found = true;
-                    break;
-                }
-            }
-            if (!found) {
-                return Status::notFound(tableName() + " has no column \"" + name + "\"");
+Result<std::vector<std::optional<Value>>> TableWriter::resolve(const ColumnValues& values) {
+    std::vector<std::optional<Value>> byColumn(table_.def.columns.size());
+    for (const auto& [name, value] : values) {
+        bool found = false;
+        for (size_t i = 0; i < table_.def.columns.size(); ++i) {
+            if (namesMatch(table_.def.columns[i].name, name)) {
+                byColumn[i] = value;
+                found = true;
+                break;
             }
         }
-        return byColumn;
+        if (!found) {
+            return Status::notFound(tableName() + " has no column \"" + name + "\"");
+        }
     }
+    return byColumn;
+}
 
-    // Encodes one value into `fields` at column i (long values are stored).
-    Status encode(size_t i, const Value& value, Fields& fields) {
+Status TableWriter::encode(size_t i, const Value& value, Fields& fields) {
+    const Column& column = table_.def.columns[i];
+    fields.present[i] = nullMaskBit(column, value);
+    fields.values[i] = column.type == ColumnType::Boolean ? Value(fields.present[i]) : Null{};
+    fields.bytes[i].clear();
+    if (isNull(value) || column.type == ColumnType::Boolean) return Status::ok();
+    auto encoded = encodeField(format_.version, column, value, codePage_);
+    if (!encoded) return encoded.status().withContext(tableName());
+    if (column.isLongValue()) {
+        JET_ASSIGN(fields.bytes[i], longValues_.write(mapsOf(column), *encoded));
+        return Status::ok();
+    }
+    RawField raw{true, *encoded};
+    auto decoded = decodeField(format_.version, column, raw, codePage_);
+    if (!decoded) return decoded.status().withContext("column \"" + column.name + "\"");
+    fields.values[i] = std::move(*decoded);
+    fields.bytes[i] = std::move(*encoded);
+    return Status::ok();
+}
+
+const LongValueMaps* TableWriter::mapsOf(const Column& column) const {
+    for (const auto& maps : table_.longValueMaps) {
+        if (maps.columnNumber == column.number) return &maps;
+    }
+    return nullptr;
+}
+
+TableWriter::Fields TableWriter::emptyFields() const {
+    size_t n = table_.def.columns.size();
+    return Fields{std::vector<std::vector<uint8_t>>(n), std::vector<bool>(n, false),
+                  std::vector<Value>(n, Null{})};
+}
+
+Result<std::vector<uint8_t>> TableWriter::build(const Fields& fields) {
+    std::vector<RawField> raw(fields.bytes.size());
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = {fields.present[i], fields.bytes[i]};
+    auto row = buildRow(format_.version, table_.def, raw);
+    if (!row) return row.status().withContext(tableName());
+    return row;
+}
+
+Result<TableWriter::StoredRow> TableWriter::read(RowId id) {
+    if (id.page >= pages_.pageCount()) {
+        return Status::notFound(tableName() + " has no row at " + rowName(id));
+    }
+    JET_ASSIGN(auto bytes, pages_.read(id.page));
+    if (bytes[0] != static_cast<uint8_t>(PageType::Data) ||
+        loadU32(bytes, kDataOwnerOffset) != table_.def.tdefPage) {
+        return Status::notFound(tableName() + " has no row at " + rowName(id));
+    }
+    JET_ASSIGN(auto editor, DataPageEditor::parse(format_, id.page, bytes));
+    if (id.slot >= editor.rowCount()) {
+        return Status::notFound(tableName() + " has no row at " + rowName(id));
+    }
+    const auto& slot = editor.row(id.slot);
+    if (slot.flags == 0) return StoredRow{id, false, slot.bytes};
+    if (slot.flags != kRowOverflowHeader || slot.bytes.size() < 4) {
+        return Status::notFound(tableName() + " has no row at " + rowName(id));
+    }
+    RowId target = RowId::fromU32(loadU32(slot.bytes, 0));
+    if (target.page >= pages_.pageCount()) {
+        return Status::corruption(tableName() + ": the row at " + rowName(id) +
+                                  " points beyond the end of the file");
+    }
+    JET_ASSIGN(auto targetBytes, pages_.read(target.page));
+    JET_ASSIGN(auto targetPage, DataPageEditor::parse(format_, target.page, targetBytes));
+    if (targetPage.owner() != table_.def.tdefPage || target.slot >= targetPage.rowCount() ||
+        targetPage.row(target.slot).flags != kRowOverflowTarget) {
+        return Status::corruption(tableName() + ": the row at " + rowName(id) +
+                                  " points at a row that is not its own");
+    }
+    return StoredRow{target, true, targetPage.row(target.slot).bytes};
+}
+
+Result<TableWriter::Fields> TableWriter::split(const StoredRow& row) {
+    JET_ASSIGN(auto raw, splitRow(format_.version, table_.def, row.bytes));
+    Fields fields = emptyFields();
+    for (size_t i = 0; i < raw.size(); ++i) {
         const Column& column = table_.def.columns[i];
-        fields.present[i] = nullMaskBit(column, value);
-        fields.values[i] = column.type == ColumnType::Boolean ? Value(fields.present[i]) : Null{};
-        fields.bytes[i].clear();
-        if (isNull(value) || column.type == ColumnType::Boolean) return Status::ok();
-        auto encoded = encodeField(format_.version, column, value, codePage_);
-        if (!encoded) return encoded.status().withContext(tableName());
-        if (column.isLongValue()) {
-            JET_ASSIGN(fields.bytes[i], longValues_.write(mapsOf(column), *encoded));
-            return Status::ok();
+        fields.present[i] = raw[i].present;
+        fields.bytes[i].assign(raw[i].bytes.begin(), raw[i].bytes.end());
+        if (column.isLongValue()) continue;
+        if (column.type == ColumnType::Boolean) {
+            fields.values[i] = raw[i].present;
+            continue;
         }
-        RawField raw{true, *encoded};
-        auto decoded = decodeField(format_.version, column, raw, codePage_);
+        if (!raw[i].present) continue;
+        auto decoded = decodeField(format_.version, column, raw[i], codePage_);
         if (!decoded) return decoded.status().withContext("column \"" + column.name + "\"");
         fields.values[i] = std::move(*decoded);
-        fields.bytes[i] = std::move(*encoded);
-        return Status::ok();
     }
+    return fields;
+}
 
-    const LongValueMaps* mapsOf(const Column& column) const {
-        for (const auto& maps : table_.longValueMaps) {
-            if (maps.columnNumber == column.number) return &maps;
-        }
-        return nullptr;
+std::string TableWriter::indexName(size_t real) const {
+    for (const auto& index : table_.def.indexes) {
+        if (index.realNumber == real) return index.name;
     }
+    return "#" + std::to_string(real);
+}
 
-    Fields emptyFields() const {
-        size_t n = table_.def.columns.size();
-        return Fields{std::vector<std::vector<uint8_t>>(n), std::vector<bool>(n, false),
-                      std::vector<Value>(n, Null{})};
+Result<TableWriter::IndexKeys> TableWriter::indexKeys(const Fields& fields) {
+    IndexKeys result;
+    for (size_t r = 0; r < table_.realIndexes.size(); ++r) {
+        const RealIndex& index = table_.realIndexes[r];
+        std::string name = indexName(r);
+        Status supported =
+            checkIndexKeySupported(format_.version, name, index.columns, table_.def.columns);
+        if (!supported) return supported.withContext(tableName());
+        bool allNull = isAllNullKey(index.columns, table_.def.columns, fields.values);
+        if (allNull && (index.flags & 0x02) != 0) {
+            result.emplace_back();
+            continue;
+        }
+        auto key =
+            buildIndexKey(format_.version, name, index.columns, table_.def.columns, fields.values);
+        if (!key) return key.status().withContext(tableName());
+        result.emplace_back(std::move(*key));
     }
+    return result;
+}
 
-    Result<std::vector<uint8_t>> build(const Fields& fields) {
-        std::vector<RawField> raw(fields.bytes.size());
-        for (size_t i = 0; i < raw.size(); ++i) raw[i] = {fields.present[i], fields.bytes[i]};
-        auto row = buildRow(format_.version, table_.def, raw);
-        if (!row) return row.status().withContext(tableName());
-        return row;
+Status TableWriter::changeIndexes(RowId row, const IndexKeys& before, const IndexKeys& after,
+                                  const Fields* newFields) {
+    for (size_t r = 0; r < table_.realIndexes.size(); ++r) {
+        const RealIndex& index = table_.realIndexes[r];
+        std::optional<std::vector<uint8_t>> oldKey = r < before.size() ? before[r] : std::nullopt;
+        std::optional<std::vector<uint8_t>> newKey = r < after.size() ? after[r] : std::nullopt;
+        if (oldKey == newKey) continue;
+        IndexChange change{oldKey, newKey, false, row};
+        if (newFields != nullptr) {
+            change.newKeyAllNull =
+                isAllNullKey(index.columns, table_.def.columns, newFields->values);
+        }
+        Status applied = indexes_.apply(index, indexName(r), (index.flags & 0x01) != 0, change);
+        if (!applied) return applied.withContext(tableName());
     }
+    return Status::ok();
+}
 
-    Result<StoredRow> read(RowId id) {
-        if (id.page >= pages_.pageCount()) {
-            return Status::notFound(tableName() + " has no row at " + rowName(id));
-        }
-        JET_ASSIGN(auto bytes, pages_.read(id.page));
-        if (bytes[0] != static_cast<uint8_t>(PageType::Data) ||
-            loadU32(bytes, kDataOwnerOffset) != table_.def.tdefPage) {
-            return Status::notFound(tableName() + " has no row at " + rowName(id));
-        }
-        JET_ASSIGN(auto editor, DataPageEditor::parse(format_, id.page, bytes));
-        if (id.slot >= editor.rowCount()) {
-            return Status::notFound(tableName() + " has no row at " + rowName(id));
-        }
-        const auto& slot = editor.row(id.slot);
-        if (slot.flags == 0) return StoredRow{id, false, slot.bytes};
-        if (slot.flags != kRowOverflowHeader || slot.bytes.size() < 4) {
-            return Status::notFound(tableName() + " has no row at " + rowName(id));
-        }
-        RowId target = RowId::fromU32(loadU32(slot.bytes, 0));
-        if (target.page >= pages_.pageCount()) {
-            return Status::corruption(tableName() + ": the row at " + rowName(id) +
-                                      " points beyond the end of the file");
-        }
-        JET_ASSIGN(auto targetBytes, pages_.read(target.page));
-        JET_ASSIGN(auto targetPage, DataPageEditor::parse(format_, target.page, targetBytes));
-        if (targetPage.owner() != table_.def.tdefPage || target.slot >= targetPage.rowCount() ||
-            targetPage.row(target.slot).flags != kRowOverflowTarget) {
-            return Status::corruption(tableName() + ": the row at " + rowName(id) +
-                                      " points at a row that is not its own");
-        }
-        return StoredRow{target, true, targetPage.row(target.slot).bytes};
-    }
-
-    Result<Fields> split(const StoredRow& row) {
-        JET_ASSIGN(auto raw, splitRow(format_.version, table_.def, row.bytes));
-        Fields fields = emptyFields();
-        for (size_t i = 0; i < raw.size(); ++i) {
-            const Column& column = table_.def.columns[i];
-            fields.present[i] = raw[i].present;
-            fields.bytes[i].assign(raw[i].bytes.begin(), raw[i].bytes.end());
-            if (column.isLongValue()) continue;
-            if (column.type == ColumnType::Boolean) {
-                fields.values[i] = raw[i].present;
-                continue;
-            }
-            if (!raw[i].present) continue;
-            auto decoded = decodeField(format_.version, column, raw[i], codePage_);
-            if (!decoded) return decoded.status().withContext("column \"" + column.name + "\"");
-            fields.values[i] = std::move(*decoded);
-        }
-        return fields;
-    }
-
-    std::string indexName(size_t real) const {
-        for (const auto& index : table_.def.indexes) {
-            if (index.realNumber == real) return index.name;
-        }
-        return "#" + std::to_string(real);
-    }
-
-    // Every index's key for the row, or nullopt where the index has no entry.
-    Result<std::vector<std::optional<std::vector<uint8_t>>>> keys(const Fields& fields) {
-        std::vector<std::optional<std::vector<uint8_t>>> result;
-        for (size_t r = 0; r < table_.realIndexes.size(); ++r) {
-            const RealIndex& index = table_.realIndexes[r];
-            std::string name = indexName(r);
-            Status supported =
-                checkIndexKeySupported(format_.version, name, index.columns, table_.def.columns);
-            if (!supported) return supported.withContext(tableName());
-            bool allNull = isAllNullKey(index.columns, table_.def.columns, fields.values);
-            if (allNull && (index.flags & 0x02) != 0) {
-                result.emplace_back();
-                continue;
-            }
-            auto key = buildIndexKey(format_.version, name, index.columns, table_.def.columns,
-                                     fields.values);
-            if (!key) return key.status().withContext(tableName());
-            result.emplace_back(std::move(*key));
-        }
-        return result;
-    }
-
-    Status changeIndexes(RowId row, const std::vector<std::optional<std::vector<uint8_t>>>& before,
-                         const std::vector<std::optional<std::vector<uint8_t>>>& after,
-                         const Fields* newFields) {
-        for (size_t r = 0; r < table_.realIndexes.size(); ++r) {
-            const RealIndex& index = table_.realIndexes[r];
-            std::optional<std::vector<uint8_t>> oldKey =
-                r < before.size() ? before[r] : std::nullopt;
-            std::optional<std::vector<uint8_t>> newKey = r < after.size() ? after[r] : std::nullopt;
-            if (oldKey == newKey) continue;
-            IndexChange change{oldKey, newKey, false, row};
-            if (newFields != nullptr) {
-                change.newKeyAllNull =
-                    isAllNullKey(index.columns, table_.def.columns, newFields->values);
-            }
-            Status applied = indexes_.apply(index, indexName(r), (index.flags & 0x01) != 0, change);
-            if (!applied) return applied.withContext(tableName());
-        }
-        return Status::ok();
-    }
-
-    // Puts a row image on a page of the table with room, or a new page.
-    Result<RowId> place(std::vector<uint8_t> bytes, uint16_t flags, uint32_t avoidPage) {
-        JET_ASSIGN(auto last, allocator_.lastInMap(table_.ownedPages));
-        if (last && *last != avoidPage && *last < pages_.pageCount()) {
-            JET_ASSIGN(auto pageBytes, pages_.read(*last));
-            if (pageBytes[0] == static_cast<uint8_t>(PageType::Data) &&
-                loadU32(pageBytes, kDataOwnerOffset) == table_.def.tdefPage) {
-                JET_ASSIGN(auto editor, DataPageEditor::parse(format_, *last, pageBytes));
-                if (editor.canAdd(bytes.size())) {
-                    uint8_t slot = editor.add(std::move(bytes), flags);
-                    JET_ASSIGN(auto built, editor.build());
-                    JET_TRY(pages_.write(*last, std::move(built)));
-                    return RowId{*last, slot};
-                }
+Result<RowId> TableWriter::place(std::vector<uint8_t> bytes, uint16_t flags, uint32_t avoidPage) {
+    JET_ASSIGN(auto last, allocator_.lastInMap(table_.ownedPages));
+    if (last && *last != avoidPage && *last < pages_.pageCount()) {
+        JET_ASSIGN(auto pageBytes, pages_.read(*last));
+        if (pageBytes[0] == static_cast<uint8_t>(PageType::Data) &&
+            loadU32(pageBytes, kDataOwnerOffset) == table_.def.tdefPage) {
+            JET_ASSIGN(auto editor, DataPageEditor::parse(format_, *last, pageBytes));
+            if (editor.canAdd(bytes.size())) {
+                uint8_t slot = editor.add(std::move(bytes), flags);
+                JET_ASSIGN(auto built, editor.build());
+                JET_TRY(pages_.write(*last, std::move(built)));
+                return RowId{*last, slot};
             }
         }
-        if (table_.ownedPages.isNull()) {
-            return Status::notSupported(tableName() + " has no page map to add a page to");
-        }
-        JET_ASSIGN(uint32_t page, allocator_.allocate());
-        auto editor = DataPageEditor::empty(format_, table_.def.tdefPage);
-        if (!editor.canAdd(bytes.size())) {
-            return Status::invalidArgument(tableName() + ": the row is too big for a page");
-        }
-        uint8_t slot = editor.add(std::move(bytes), flags);
-        JET_ASSIGN(auto built, editor.build());
-        JET_TRY(pages_.write(page, std::move(built)));
-        JET_TRY(allocator_.setInMap(table_.ownedPages, page, true));
-        JET_TRY(allocator_.setInMap(table_.freePages, page, true));
-        return RowId{page, slot};
     }
+    if (table_.ownedPages.isNull()) {
+        return Status::notSupported(tableName() + " has no page map to add a page to");
+    }
+    JET_ASSIGN(uint32_t page, allocator_.allocate());
+    auto editor = DataPageEditor::empty(format_, table_.def.tdefPage);
+    if (!editor.canAdd(bytes.size())) {
+        return Status::invalidArgument(tableName() + ": the row is too big for a page");
+    }
+    uint8_t slot = editor.add(std::move(bytes), flags);
+    JET_ASSIGN(auto built, editor.build());
+    JET_TRY(pages_.write(page, std::move(built)));
+    JET_TRY(allocator_.setInMap(table_.ownedPages, page, true));
+    JET_TRY(allocator_.setInMap(table_.freePages, page, true));
+    return RowId{page, slot};
+}
 
-    Status setSlot(RowId where, uint16_t flags, std::vector<uint8_t> bytes, bool* fitted) {
-        JET_ASSIGN(auto pageBytes, pages_.read(where.page));
-        JET_ASSIGN(auto editor, DataPageEditor::parse(format_, where.page, pageBytes));
-        editor.row(where.slot) = {flags, std::move(bytes)};
-        auto built = editor.build();
-        if (!built) {
-            if (fitted != nullptr) {
-                *fitted = false;
-                return Status::ok();
-            }
-            return built.status().withContext(tableName());
+Status TableWriter::setSlot(RowId where, uint16_t flags, std::vector<uint8_t> bytes, bool* fitted) {
+    JET_ASSIGN(auto pageBytes, pages_.read(where.page));
+    JET_ASSIGN(auto editor, DataPageEditor::parse(format_, where.page, pageBytes));
+    editor.row(where.slot) = {flags, std::move(bytes)};
+    auto built = editor.build();
+    if (!built) {
+        if (fitted != nullptr) {
+            *fitted = false;
+            return Status::ok();
         }
-        if (fitted != nullptr) *fitted = true;
-        return pages_.write(where.page, std::move(*built));
+        return built.status().withContext(tableName());
     }
+    if (fitted != nullptr) *fitted = true;
+    return pages_.write(where.page, std::move(*built));
+}
 
-    Status adjustDefinition(int rowDelta, std::optional<uint32_t> autoNumber) {
-        JET_ASSIGN(auto* page, pages_.modify(table_.def.tdefPage));
-        uint32_t count = loadU32(*page, format_.tdefRowCountOffset);
-        if (rowDelta < 0 && count > 0) --count;
-        if (rowDelta > 0) ++count;
-        storeU32(*page, format_.tdefRowCountOffset, count);
-        if (autoNumber) storeU32(*page, format_.tdefAutoNumberOffset, *autoNumber);
-        return Status::ok();
-    }
+Status TableWriter::adjustDefinition(int rowDelta, std::optional<uint32_t> autoNumber) {
+    JET_ASSIGN(auto* page, pages_.modify(table_.def.tdefPage));
+    uint32_t count = loadU32(*page, format_.tdefRowCountOffset);
+    if (rowDelta < 0 && count > 0) --count;
+    if (rowDelta > 0) ++count;
+    storeU32(*page, format_.tdefRowCountOffset, count);
+    if (autoNumber) storeU32(*page, format_.tdefAutoNumberOffset, *autoNumber);
+    return Status::ok();
+}
 
-    Status releaseLongValues(const Fields& fields, const std::vector<bool>* only) {
-        for (size_t i = 0; i < fields.bytes.size(); ++i) {
-            if (!table_.def.columns[i].isLongValue() || !fields.present[i]) continue;
-            if (only != nullptr && !(*only)[i]) continue;
-            Status released = longValues_.release(mapsOf(table_.def.columns[i]), fields.bytes[i]);
-            if (!released) {
-                return released.withContext(tableName() + ", column \"" +
-                                            table_.def.columns[i].name + "\"");
-            }
+Status TableWriter::releaseLongValues(const Fields& fields, const std::vector<bool>* only) {
+    for (size_t i = 0; i < fields.bytes.size(); ++i) {
+        if (!table_.def.columns[i].isLongValue() || !fields.present[i]) continue;
+        if (only != nullptr && !(*only)[i]) continue;
+        Status released = longValues_.release(mapsOf(table_.def.columns[i]), fields.bytes[i]);
+        if (!released) {
+            return released.withContext(tableName() + ", column \"" + table_.def.columns[i].name +
+                                        "\"");
         }
-        return Status::ok();
     }
-
-    TransactionPages& pages_;
-    const Format& format_;
-    uint16_t codePage_;
-    const TableDefinition& table_;
-    PageAllocator allocator_;
-    LongValueWriter longValues_;
-    IndexWriter indexes_;
-};
-
-}  // namespace
+    return Status::ok();
+}
 
 Result<RowId> TableWriter::insert(const ColumnValues& values) {
-    Change change(pages_, format_, codePage_, table_);
-    JET_ASSIGN(auto given, change.resolve(values));
+    JET_ASSIGN(auto given, resolve(values));
     const TableDef& def = table_.def;
     uint32_t lastAuto = def.lastAutoNumber;
     std::optional<uint32_t> newAuto;
-    Fields fields = change.emptyFields();
+    Fields fields = emptyFields();
     for (size_t i = 0; i < def.columns.size(); ++i) {
         const Column& column = def.columns[i];
         Value value = given[i] ? *given[i] : Value(Null{});
         if (column.isAutoNumber() && column.type == ColumnType::Long) {
             if (isNull(value)) {
                 if (lastAuto >= static_cast<uint32_t>(INT32_MAX)) {
-                    return Status::invalidArgument(change.tableName() + ": column \"" +
-                                                   column.name + "\" has run out of numbers");
+                    return Status::invalidArgument(tableName() + ": column \"" + column.name +
+                                                   "\" has run out of numbers");
                 }
                 value = static_cast<int32_t>(lastAuto + 1);
             }
@@ -316,76 +298,74 @@ Result<RowId> TableWriter::insert(const ColumnValues& values) {
             guid.bytes[7] = static_cast<uint8_t>((guid.bytes[7] & 0x0F) | 0x40);
             value = guid;
         }
-        JET_TRY(change.encode(i, value, fields));
+        JET_TRY(encode(i, value, fields));
         if (column.isAutoNumber() && column.type == ColumnType::Long) {
             auto number = static_cast<uint32_t>(std::get<int32_t>(fields.values[i]));
             if (std::get<int32_t>(fields.values[i]) > 0 && number > lastAuto) newAuto = number;
         }
     }
-    JET_ASSIGN(auto keys, change.keys(fields));
-    JET_ASSIGN(auto image, change.build(fields));
-    JET_ASSIGN(RowId where, change.place(std::move(image), 0, 0));
+    JET_ASSIGN(auto keys, indexKeys(fields));
+    JET_ASSIGN(auto image, build(fields));
+    JET_ASSIGN(RowId where, place(std::move(image), 0, 0));
     RowId id{where.page, where.slot};
-    JET_TRY(change.changeIndexes(id, {}, keys, &fields));
-    JET_TRY(change.adjustDefinition(+1, newAuto));
+    JET_TRY(changeIndexes(id, {}, keys, &fields));
+    JET_TRY(adjustDefinition(+1, newAuto));
     return id;
 }
 
 Status TableWriter::update(RowId row, const ColumnValues& changes) {
-    Change change(pages_, format_, codePage_, table_);
-    JET_ASSIGN(auto given, change.resolve(changes));
-    JET_ASSIGN(StoredRow stored, change.read(row));
-    JET_ASSIGN(Fields before, change.split(stored));
-    JET_ASSIGN(auto oldKeys, change.keys(before));
+    JET_ASSIGN(auto given, resolve(changes));
+    JET_ASSIGN(StoredRow stored, read(row));
+    JET_ASSIGN(Fields before, split(stored));
+    JET_ASSIGN(auto oldKeys, indexKeys(before));
     Fields after = before;
     std::vector<bool> replaced(given.size(), false);
     for (size_t i = 0; i < given.size(); ++i) {
         if (!given[i]) continue;
-        const Column& column = table_def().def.columns[i];
+        const Column& column = table_.def.columns[i];
         if (column.isAutoNumber()) {
-            return Status::invalidArgument(change.tableName() + ": column \"" + column.name +
+            return Status::invalidArgument(tableName() + ": column \"" + column.name +
                                            "\" is an AutoNumber and cannot be changed");
         }
         replaced[i] = true;
-        JET_TRY(change.encode(i, *given[i], after));
+        JET_TRY(encode(i, *given[i], after));
     }
-    JET_ASSIGN(auto newKeys, change.keys(after));
-    JET_ASSIGN(auto image, change.build(after));
-    JET_TRY(change.releaseLongValues(before, &replaced));
+    JET_ASSIGN(auto newKeys, indexKeys(after));
+    JET_ASSIGN(auto image, build(after));
+    JET_TRY(releaseLongValues(before, &replaced));
 
     bool fitted = false;
     if (!stored.overflow) {
-        JET_TRY(change.setSlot(stored.data, 0, image, &fitted));
+        JET_TRY(setSlot(stored.data, 0, image, &fitted));
         if (!fitted) {
             // Too big for its page: the data moves, the slot keeps a pointer to it.
-            JET_ASSIGN(RowId target, change.place(image, kRowOverflowTarget, row.page));
+            JET_ASSIGN(RowId target, place(image, kRowOverflowTarget, row.page));
             std::vector<uint8_t> pointer(4);
             storeU32(pointer, 0, target.toU32());
-            JET_TRY(change.setSlot(stored.data, kRowOverflowHeader, pointer, nullptr));
+            JET_TRY(setSlot(stored.data, kRowOverflowHeader, pointer, nullptr));
         }
     } else {
-        JET_TRY(change.setSlot(stored.data, kRowOverflowTarget, image, &fitted));
+        JET_TRY(setSlot(stored.data, kRowOverflowTarget, image, &fitted));
         if (!fitted) {
-            JET_TRY(change.setSlot(stored.data, kRowDeleted, {}, nullptr));
-            JET_ASSIGN(RowId target, change.place(image, kRowOverflowTarget, stored.data.page));
+            JET_TRY(setSlot(stored.data, kRowDeleted, {}, nullptr));
+            JET_ASSIGN(RowId target, place(image, kRowOverflowTarget, stored.data.page));
             std::vector<uint8_t> pointer(4);
             storeU32(pointer, 0, target.toU32());
-            JET_TRY(change.setSlot(row, kRowOverflowHeader, pointer, nullptr));
+            JET_TRY(setSlot(row, kRowOverflowHeader, pointer, nullptr));
         }
     }
-    return change.changeIndexes(row, oldKeys, newKeys, &after);
+    return changeIndexes(row, oldKeys, newKeys, &after);
 }
 
 Status TableWriter::remove(RowId row) {
-    Change change(pages_, format_, codePage_, table_);
-    JET_ASSIGN(StoredRow stored, change.read(row));
-    JET_ASSIGN(Fields before, change.split(stored));
-    JET_ASSIGN(auto oldKeys, change.keys(before));
-    JET_TRY(change.changeIndexes(row, oldKeys, {}, nullptr));
-    JET_TRY(change.releaseLongValues(before, nullptr));
-    if (stored.overflow) JET_TRY(change.setSlot(stored.data, kRowDeleted, {}, nullptr));
-    JET_TRY(change.setSlot(row, kRowDeleted, {}, nullptr));
-    return change.adjustDefinition(-1, std::nullopt);
+    JET_ASSIGN(StoredRow stored, read(row));
+    JET_ASSIGN(Fields before, split(stored));
+    JET_ASSIGN(auto oldKeys, indexKeys(before));
+    JET_TRY(changeIndexes(row, oldKeys, {}, nullptr));
+    JET_TRY(releaseLongValues(before, nullptr));
+    if (stored.overflow) JET_TRY(setSlot(stored.data, kRowDeleted, {}, nullptr));
+    JET_TRY(setSlot(row, kRowDeleted, {}, nullptr));
+    return adjustDefinition(-1, std::nullopt);
 }
 
 }  // namespace jet

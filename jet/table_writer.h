@@ -4,14 +4,18 @@
 // drops) the transaction; nothing is handed to it when a step fails.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "jet/cursor.h"
+#include "jet/indexes/index_writer.h"
 #include "jet/pages/format.h"
+#include "jet/pages/page_allocator.h"
 #include "jet/pages/transaction_pages.h"
 #include "jet/result.h"
+#include "jet/tables/long_value_writer.h"
 #include "jet/tables/table_definition.h"
 #include "jet/value.h"
 
@@ -20,8 +24,7 @@ namespace jet {
 class TableWriter {
   public:
     TableWriter(TransactionPages& pages, const Format& format, uint16_t codePage,
-                const TableDefinition& table)
-        : pages_(pages), format_(format), codePage_(codePage), table_(table) {}
+                const TableDefinition& table);
 
     // Columns left out are NULL (No for Yes/No) or take the next AutoNumber.
     Result<RowId> insert(const ColumnValues& values);
@@ -30,12 +33,37 @@ class TableWriter {
     Status remove(RowId row);
 
   private:
-    const TableDefinition& table_def() const { return table_; }
+    struct StoredRow;
+    struct Fields;
+    using IndexKeys = std::vector<std::optional<std::vector<uint8_t>>>;
+
+    std::string tableName() const;
+    Result<std::vector<std::optional<Value>>> resolve(const ColumnValues& values);
+    // Encodes one value into `fields` at column i (long values are stored).
+    Status encode(size_t i, const Value& value, Fields& fields);
+    const LongValueMaps* mapsOf(const Column& column) const;
+    Fields emptyFields() const;
+    Result<std::vector<uint8_t>> build(const Fields& fields);
+    Result<StoredRow> read(RowId id);
+    Result<Fields> split(const StoredRow& row);
+    std::string indexName(size_t real) const;
+    // Every index's key for the row, or nullopt where the index has no entry.
+    Result<IndexKeys> indexKeys(const Fields& fields);
+    Status changeIndexes(RowId row, const IndexKeys& before, const IndexKeys& after,
+                         const Fields* newFields);
+    // Puts a row image on a page of the table with room, or a new page.
+    Result<RowId> place(std::vector<uint8_t> bytes, uint16_t flags, uint32_t avoidPage);
+    Status setSlot(RowId where, uint16_t flags, std::vector<uint8_t> bytes, bool* fitted);
+    Status adjustDefinition(int rowDelta, std::optional<uint32_t> autoNumber);
+    Status releaseLongValues(const Fields& fields, const std::vector<bool>* only);
 
     TransactionPages& pages_;
     const Format& format_;
     uint16_t codePage_;
     const TableDefinition& table_;
+    PageAllocator allocator_;
+    LongValueWriter longValues_;
+    IndexWriter indexes_;
 };
 
 }  // namespace jet
