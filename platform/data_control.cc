@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -68,6 +69,19 @@ QString engineText(const jet::Status& status) {
     return QString::fromStdString(status.message());
 }
 
+// Equal values; a float or double compared by its bits, so that a NaN read
+// twice is the same value.
+bool sameValue(const jet::Value& a, const jet::Value& b) {
+    if (a.index() != b.index()) return false;
+    if (const auto* x = std::get_if<double>(&a)) {
+        return std::memcmp(x, &std::get<double>(b), sizeof(double)) == 0;
+    }
+    if (const auto* x = std::get_if<float>(&a)) {
+        return std::memcmp(x, &std::get<float>(b), sizeof(float)) == 0;
+    }
+    return a == b;
+}
+
 }  // namespace
 
 // What the data control holds between commands.
@@ -91,6 +105,10 @@ class DataControlState {
     bool newRow = false;
     bool rowDeleted = false;
     std::map<const Control*, Shown> shown;
+    // The stored row's values as read when it was shown (or last written),
+    // by column; a value that could not be read is none. A write or delete
+    // goes ahead only while the row still holds them.
+    std::vector<std::optional<jet::Value>> shownRow;
     std::set<Control*> refusingInput;
 };
 
@@ -136,6 +154,73 @@ bool DataControl::hasCurrentRow() const {
 void DataControl::report(const QString& text) const {
     const QString title = toQString(form().design().caption);
     showMessage(title.isEmpty() ? QString::fromStdString(name()) : title, text);
+}
+
+// Whether the current row still holds what was read when it was shown;
+// called under the write lock, so the answer holds until the change is
+// made. A row another program changed or deleted meanwhile is not the one
+// the player saw, nor is a new row that took a deleted row's slot: its
+// values differ. `problem` says why a row could not be read.
+DataControl::RowNow DataControl::rowNow(QString& problem) {
+    DataControlState& state = *state_;
+    const jet::Status at = state.cursor->moveTo(state.cursor->rowId());
+    if (!at) {
+        problem = engineText(at);
+        // A slot that holds no live row reads as damaged or missing.
+        const auto code = at.code();
+        return code == jet::Status::Code::Corruption || code == jet::Status::Code::NotFound
+                   ? RowNow::Gone
+                   : RowNow::Unreadable;
+    }
+    const auto& columns = state.cursor->def().columns;
+    if (state.shownRow.size() != columns.size()) return RowNow::Changed;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (!state.shownRow[i]) continue;
+        auto value = state.cursor->value(columns[i].name);
+        if (!value) {
+            problem = engineText(value.status());
+            return RowNow::Unreadable;
+        }
+        if (!sameValue(*value, *state.shownRow[i])) return RowNow::Changed;
+    }
+    return RowNow::AsShown;
+}
+
+void DataControl::noteRowShown() {
+    DataControlState& state = *state_;
+    state.shownRow.clear();
+    if (state.cursor == nullptr || !state.cursor->hasRow() || state.rowDeleted) return;
+    state.shownRow.resize(state.cursor->def().columns.size());
+    auto values = state.cursor->values();
+    if (!values || values->size() != state.shownRow.size()) return;
+    for (size_t i = 0; i < values->size(); ++i) state.shownRow[i] = std::move((*values)[i]);
+}
+
+void DataControl::reportRowNotAsShown(RowNow now, const QString& problem, const QString& failed) {
+    DataControlState& state = *state_;
+    const QString place =
+        failed.arg(quoted(QString::fromStdString(state.table)), quoted(databaseName_));
+    switch (now) {
+        case RowNow::AsShown:
+            return;
+        case RowNow::Gone:
+            // Nothing of the player's can go into a row that is not there.
+            state.rowDeleted = true;
+            showCurrentRow();
+            report(place + QStringLiteral(": another program deleted the row after it was shown."));
+            return;
+        case RowNow::Changed:
+            // Shown as it is now, for the player to make the changes again
+            // over what the other program saved.
+            showCurrentRow();
+            report(place +
+                   QStringLiteral(": another program changed the row after it was shown. It now "
+                                  "shows what that program saved; make the changes again."));
+            return;
+        case RowNow::Unreadable:
+            report(place + QStringLiteral(".\n\n") + problem);
+            return;
+    }
 }
 
 bool DataControl::writePending() {
@@ -187,7 +272,24 @@ bool DataControl::writeRow(bool showNewRow) {
         if (row) inserted = *row;
         status = row.status();
     } else {
-        status = state.database->updateRow(state.table, state.cursor->rowId(), changes);
+        RowNow now = RowNow::AsShown;
+        QString problem;
+        {
+            auto transaction = state.database->beginTransaction();
+            status = transaction.status();
+            if (transaction) {
+                now = rowNow(problem);
+                if (now == RowNow::AsShown) {
+                    status = (*transaction)->updateRow(state.table, state.cursor->rowId(), changes);
+                    if (status) status = (*transaction)->commit();
+                }
+            }
+        }  // the write lock goes before any message is shown
+        if (now != RowNow::AsShown) {
+            reportRowNotAsShown(
+                now, problem, QStringLiteral("The changes could not be saved into table %1 of %2"));
+            return false;
+        }
     }
     if (!status) {
         report(QStringLiteral("The changes could not be saved into table %1 of %2.\n\n%3")
@@ -202,7 +304,10 @@ bool DataControl::writeRow(bool showNewRow) {
         if (binding.textBox != nullptr) shown.text = binding.textBox->text();
         if (binding.checkBox != nullptr) shown.flag = binding.checkBox->value();
     }
-    if (!inserted) return true;
+    if (!inserted) {
+        noteRowShown();
+        return true;
+    }
     state.newRow = false;
     // Where no row stood before addNew the new row becomes current; else the
     // row that stood there stays current, as a recordset keeps its place.
@@ -225,6 +330,7 @@ bool DataControl::writeRow(bool showNewRow) {
                         engineText(found)));
     }
     state.rowDeleted = false;
+    noteRowShown();
     return true;
 }
 
@@ -305,7 +411,25 @@ bool DataControl::deleteRow() {
                             QFileInfo(QString::fromStdString(state.path)).absolutePath()))));
         return false;
     }
-    const jet::Status status = state.database->deleteRow(state.table, state.cursor->rowId());
+    jet::Status status;
+    RowNow now = RowNow::AsShown;
+    QString problem;
+    {
+        auto transaction = state.database->beginTransaction();
+        status = transaction.status();
+        if (transaction) {
+            now = rowNow(problem);
+            if (now == RowNow::AsShown) {
+                status = (*transaction)->deleteRow(state.table, state.cursor->rowId());
+                if (status) status = (*transaction)->commit();
+            }
+        }
+    }  // the write lock goes before any message is shown
+    if (now != RowNow::AsShown) {
+        reportRowNotAsShown(now, problem,
+                            QStringLiteral("The row could not be deleted from table %1 of %2"));
+        return false;
+    }
     if (!status) {
         report(QStringLiteral("The row could not be deleted from table %1 of %2.\n\n%3")
                    .arg(quoted(QString::fromStdString(state.table)), quoted(databaseName_),
@@ -403,6 +527,8 @@ void DataControl::showCurrentRow() {
     // What the previous row showed says nothing about this one: a control
     // bound later compares with nothing, so only typing into it is a change.
     state.shown.clear();
+    state.shownRow.clear();
+    if (storedRow) noteRowShown();
     for (const Binding& binding : boundControls(form())) {
         const jet::Column* column = nullptr;
         if (state.cursor != nullptr) {
@@ -422,10 +548,15 @@ void DataControl::showCurrentRow() {
             }
         }
         jet::Value value = jet::Null{};
-        if (storedRow) {
+        const size_t index =
+            storedRow ? static_cast<size_t>(column - state.cursor->def().columns.data()) : 0;
+        if (storedRow && index < state.shownRow.size() && state.shownRow[index]) {
+            value = *state.shownRow[index];
+        } else if (storedRow) {
             auto read = state.cursor->value(column->name);
             if (read) {
                 value = std::move(*read);
+                if (index < state.shownRow.size()) state.shownRow[index] = value;
             } else {
                 problems << QStringLiteral("Table %1 of %2 could not be read.\n\n%3")
                                 .arg(quoted(QString::fromStdString(state.table)),

@@ -89,6 +89,17 @@ class DataControl : public Control {
     bool openTable();
     // Gives every bound control its field's value from the current row.
     void showCurrentRow();
+    // Keeps the current row's values as read now: what a write or delete
+    // requires it still to hold.
+    void noteRowShown();
+    // What became of the row shown, read under the write lock; `problem`
+    // says why it could not be read.
+    enum class RowNow { AsShown, Changed, Gone, Unreadable };
+    RowNow rowNow(QString& problem);
+    // After a write or delete refused because the row is no longer the one
+    // shown: shows the row as it is and says why. `failed` is the message's
+    // start, with the table and file to fill in.
+    void reportRowNotAsShown(RowNow now, const QString& problem, const QString& failed);
     void report(const QString& text) const;
 
     QString caption_;

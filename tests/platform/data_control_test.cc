@@ -448,6 +448,98 @@ class DataControlTest : public QObject {
         QCOMPARE(rig.column("Cards", "Name"), QStringList({"A", "C", "N"}));
     }
 
+    // Another program changes or deletes a row (or leaves it alone and
+    // changes another) between its showing and the player's write or delete
+    // of it: the player's command goes through only on the row as shown;
+    // otherwise nothing is written, the row is shown as it now is and a
+    // message says why.
+    void rowChangedElsewhereIsNotWrittenOver_data() {
+        QTest::addColumn<QString>("other");    // what the other program does to the cards
+        QTest::addColumn<QString>("command");  // "write" (edit and move) or "delete"
+        QTest::addColumn<QString>("message");  // part of the message; empty: none
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("costs");
+        QTest::newRow("changed, write")
+            << "rename B Z"
+            << "write"
+            << "changed the row"
+            << "-- Z" << QStringList{"A", "Z", "C"} << QStringList{"3", "", "5"};
+        QTest::newRow("changed, delete")
+            << "rename B Z"
+            << "delete"
+            << "changed the row"
+            << "-- Z" << QStringList{"A", "Z", "C"} << QStringList{"3", "", "5"};
+        QTest::newRow("deleted, write") << "delete B"
+                                        << "write"
+                                        << "deleted the row"
+                                        << "-- " << QStringList{"A", "C"} << QStringList{"3", "5"};
+        QTest::newRow("deleted, delete") << "delete B"
+                                         << "delete"
+                                         << "deleted the row"
+                                         << "-- " << QStringList{"A", "C"} << QStringList{"3", "5"};
+        QTest::newRow("other row changed, write")
+            << "rename C Z"
+            << "write"
+            << ""
+            << "-- B" << QStringList{"A", "B", "Z"} << QStringList{"3", "9", "5"};
+        QTest::newRow("other row changed, delete")
+            << "rename C Z"
+            << "delete"
+            << ""
+            << "-- " << QStringList{"A", "Z"} << QStringList{"3", "5"};
+    }
+    void rowChangedElsewhereIsNotWrittenOver() {
+        QFETCH(QString, other);
+        QFETCH(QString, command);
+        QFETCH(QString, message);
+        QFETCH(QString, position);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, costs);
+        Rig rig(jet::JetVersion::Jet4);
+        QVERIFY(rig.open("Cards"));
+        QVERIFY(rig.rs().moveNext());  // on B
+        {
+            const QStringList words = other.split(' ');
+            jet::DatabaseOptions options;
+            options.mode = jet::OpenMode::ReadWrite;
+            auto db = jet::Database::open((rig.scratch.path() / "1.mdb").string(), options);
+            QVERIFY(db.isOk());
+            auto cursor = (*db)->openTable("Cards");
+            QVERIFY(cursor.isOk());
+            while ((*cursor)->hasRow() &&
+                   std::get<std::string>(*(*cursor)->value("Name")) != words[1].toStdString()) {
+                QVERIFY((*cursor)->moveNext().isOk());
+            }
+            const jet::RowId row = (*cursor)->rowId();
+            if (words[0] == "rename") {
+                QVERIFY((*db)->updateRow("Cards", row, {{"Name", words[2].toStdString()}}));
+            } else {
+                QVERIFY((*db)->deleteRow("Cards", row));
+            }
+        }
+        bool done = false;
+        if (command == "write") {
+            rig.form->textBox("Text3").setText("9");
+            done = rig.rs().moveNext();
+            if (done) QVERIFY(rig.rs().movePrevious());  // back where the player was
+        } else {
+            done = rig.rs().deleteCurrent();
+            if (done) QVERIFY(rig.rs().moveNext());  // past the deleted row
+        }
+        QCOMPARE(done, message.isEmpty());
+        if (message.isEmpty()) {
+            QVERIFY2(rig.messages.isEmpty(), qPrintable(rig.messages.join("; ")));
+        } else {
+            QCOMPARE(rig.messages.size(), 1);
+            QVERIFY2(rig.messages[0].contains("another program " + message),
+                     qPrintable(rig.messages[0]));
+        }
+        if (command == "write" || !message.isEmpty()) QCOMPARE(rig.position(), position);
+        QCOMPARE(rig.column("Cards", "Name"), names);
+        QCOMPARE(rig.column("Cards", "DeployCost"), costs);
+    }
+
     void addNewTwiceAndDeleteThePendingRow() {
         Rig rig(jet::JetVersion::Jet4);
         QVERIFY(rig.open("Cards"));
