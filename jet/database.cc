@@ -8,11 +8,12 @@
 #include "jet/pages/database_header.h"
 #include "jet/pages/transaction_page_file.h"
 #include "jet/pages/transaction_pages.h"
+#include "jet/related_writer.h"
 #include "jet/sharing/lock_file.h"
 #include "jet/sharing/presence_lock.h"
-#include "jet/table_writer.h"
 #include "jet/tables/catalog.h"
 #include "jet/tables/database_context.h"
+#include "jet/tables/relationships.h"
 #include "jet/tables/table_cursor.h"
 #include "jet/tables/table_definition.h"
 #include "jet/util/error_context.h"
@@ -65,6 +66,13 @@ class JetDatabase final : public Database {
         return std::move(table.def);
     }
 
+    Result<std::vector<Relationship>> relationships() override {
+        return context_->readConsistently([this]() -> Result<std::vector<Relationship>> {
+            JET_ASSIGN(const std::vector<Relationship>* relationships, loadRelationships());
+            return *relationships;
+        });
+    }
+
     Result<std::unique_ptr<Cursor>> openTable(std::string_view name) override {
         JET_ASSIGN(TableDefinition table, definition(name));
         JET_ASSIGN(auto cursor, TableCursor::open(context_, std::move(table)));
@@ -73,7 +81,7 @@ class JetDatabase final : public Database {
 
     Result<RowId> insertRow(std::string_view table, const ColumnValues& values) override {
         RowId added;
-        JET_TRY(change(table, [&](TableWriter& writer) -> Status {
+        JET_TRY(change(table, [&](RelatedWriter& writer) -> Status {
             JET_ASSIGN(added, writer.insert(values));
             return Status::ok();
         }));
@@ -81,11 +89,11 @@ class JetDatabase final : public Database {
     }
 
     Status updateRow(std::string_view table, RowId row, const ColumnValues& changes) override {
-        return change(table, [&](TableWriter& writer) { return writer.update(row, changes); });
+        return change(table, [&](RelatedWriter& writer) { return writer.update(row, changes); });
     }
 
     Status deleteRow(std::string_view table, RowId row) override {
-        return change(table, [&](TableWriter& writer) { return writer.remove(row); });
+        return change(table, [&](RelatedWriter& writer) { return writer.remove(row); });
     }
 
     Result<std::unique_ptr<Transaction>> beginTransaction() override;
@@ -146,6 +154,26 @@ class JetDatabase final : public Database {
 
     DatabaseContext& context() { return *context_; }
 
+    // The relationships as committed, read again only when another process
+    // changed the file (this engine never writes MSysRelationships).
+    Result<const std::vector<Relationship>*> loadRelationships() {
+        JET_TRY(loadCatalog());
+        if (relationships_ && relationshipsGeneration_ == context_->generation()) {
+            return &*relationships_;
+        }
+        relationships_.reset();
+        relationshipsGeneration_ = context_->generation();
+        auto read = readRelationships(*context_, *catalog_);
+        if (!read) return inFile(read.status(), context_->fileName());
+        relationships_ = std::move(*read);
+        return &*relationships_;
+    }
+
+    // Where a change finds the definitions of the tables related to its own.
+    DefinitionSource definitionSource() {
+        return [this](std::string_view name, PageCache& pages) { return definition(name, pages); };
+    }
+
   private:
     // As the last user leaves; a hot journal stays for the next open to roll back.
     void removeIdleJournal() {
@@ -181,8 +209,9 @@ class JetDatabase final : public Database {
     template <typename Body>
     Status changeWithin(PageTransaction& transaction, std::string_view table, Body& body) {
         JET_ASSIGN(TableDefinition definitionNow, definition(table));
+        JET_ASSIGN(const std::vector<Relationship>* relationships, loadRelationships());
         TransactionPages pages(transaction, context_->pages);
-        TableWriter writer(pages, *context_->format, context_->header.codePage, definitionNow);
+        RelatedWriter writer(pages, *context_, *relationships, definitionSource(), definitionNow);
         JET_TRY(body(writer));
         return pages.flush();
     }
@@ -207,6 +236,8 @@ class JetDatabase final : public Database {
     std::unique_ptr<PresenceLock> presence_;
     std::optional<Catalog> catalog_;
     uint64_t catalogGeneration_ = 0;
+    std::optional<std::vector<Relationship>> relationships_;
+    uint64_t relationshipsGeneration_ = 0;
 };
 
 // Several changes over one page transaction. One TransactionPages holds every
@@ -221,7 +252,7 @@ class JetTransaction final : public Transaction {
 
     Result<RowId> insertRow(std::string_view table, const ColumnValues& values) override {
         RowId added;
-        JET_TRY(change(table, [&](TableWriter& writer) -> Status {
+        JET_TRY(change(table, [&](RelatedWriter& writer) -> Status {
             JET_ASSIGN(added, writer.insert(values));
             return Status::ok();
         }));
@@ -229,11 +260,11 @@ class JetTransaction final : public Transaction {
     }
 
     Status updateRow(std::string_view table, RowId row, const ColumnValues& changes) override {
-        return change(table, [&](TableWriter& writer) { return writer.update(row, changes); });
+        return change(table, [&](RelatedWriter& writer) { return writer.update(row, changes); });
     }
 
     Status deleteRow(std::string_view table, RowId row) override {
-        return change(table, [&](TableWriter& writer) { return writer.remove(row); });
+        return change(table, [&](RelatedWriter& writer) { return writer.remove(row); });
     }
 
     Status commit() override {
@@ -281,7 +312,9 @@ class JetTransaction final : public Transaction {
         PageCache view(makeTransactionPageFile(pages_, fileName()), pages_.pageSize(),
                        pages_.pageCount(), kViewPages);
         JET_ASSIGN(TableDefinition definitionNow, database_.definition(table, view));
-        TableWriter writer(pages_, *context.format, context.header.codePage, definitionNow);
+        JET_ASSIGN(const std::vector<Relationship>* relationships, database_.loadRelationships());
+        RelatedWriter writer(pages_, context, *relationships, database_.definitionSource(),
+                             definitionNow);
         return body(writer);
     }
 

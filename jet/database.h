@@ -83,6 +83,11 @@ class Database {
     // Name matched without regard to letter case.
     virtual Result<TableDef> tableDef(std::string_view name) = 0;
     virtual Result<std::unique_ptr<Cursor>> openTable(std::string_view name) = 0;
+    // The relationships the database declares, of user and system tables.
+    // Changes keep the enforced ones: a referencing row needs its referenced
+    // row (Constraint otherwise), and a referenced row's delete or key change
+    // is refused while rows refer to it, or cascades as its flags say.
+    virtual Result<std::vector<Relationship>> relationships() = 0;
 
     // Changes to rows (OpenMode::ReadWrite). Each is one transaction: all of
     // it reaches the file, or none of it and the error says why. A column the

@@ -90,4 +90,38 @@ struct TableDef {
     const Column* findColumn(std::string_view name) const;
 };
 
+// One column pair of a relationship: a column of the referencing table and
+// the column of the referenced table its values must be found in.
+struct RelationshipColumn {
+    std::string referencing;
+    std::string referenced;
+};
+
+// A relationship between two tables, as MSysRelationships declares it (one
+// row per column pair). The referencing table's key (its columns, in
+// order) must be a key of a row of the referenced table unless a column of
+// it is Null.
+struct Relationship {
+    std::string name;
+    uint32_t flags = 0;  // grbit
+    std::string referencingTable;
+    std::string referencedTable;
+    std::vector<RelationshipColumn> columns;  // in key order
+
+    // The flags as Access sets them.
+    static constexpr uint32_t kOneToOne = 0x00000001;
+    static constexpr uint32_t kNotEnforced = 0x00000002;
+    static constexpr uint32_t kCascadeUpdates = 0x00000100;
+    static constexpr uint32_t kCascadeDeletes = 0x00001000;
+    static constexpr uint32_t kCascadeToNull = 0x00002000;
+    static constexpr uint32_t kLeftJoin = 0x01000000;
+    static constexpr uint32_t kRightJoin = 0x02000000;
+
+    bool isEnforced() const { return (flags & kNotEnforced) == 0; }
+    bool isOneToOne() const { return (flags & kOneToOne) != 0; }
+    bool cascadesUpdates() const { return (flags & kCascadeUpdates) != 0; }
+    bool cascadesDeletes() const { return (flags & kCascadeDeletes) != 0; }
+    bool cascadesToNull() const { return (flags & kCascadeToNull) != 0; }
+};
+
 }  // namespace jet

@@ -50,11 +50,54 @@ struct PendingMap {
     bool freeSpaceOnly = false;  // a free-space map: only the pages with room
 };
 
+// The rows of MSysRelationships, one per column pair, after checking that
+// every table and column named is one of the new tables'.
+Result<std::vector<std::vector<Value>>> relationshipRows(
+    std::span<const NewTable> tables, std::span<const Relationship> relationships) {
+    auto findTable = [&](const std::string& name) -> const NewTable* {
+        for (const NewTable& table : tables) {
+            if (namesMatch(table.name, name)) return &table;
+        }
+        return nullptr;
+    };
+    auto hasColumn = [](const NewTable& table, const std::string& name) {
+        for (const NewColumn& column : table.columns) {
+            if (namesMatch(column.name, name)) return true;
+        }
+        return false;
+    };
+    std::vector<std::vector<Value>> rows;
+    for (const Relationship& relationship : relationships) {
+        const std::string what = "relationship " + quoted(relationship.name);
+        const NewTable* referencing = findTable(relationship.referencingTable);
+        const NewTable* referenced = findTable(relationship.referencedTable);
+        if (relationship.name.empty() || referencing == nullptr || referenced == nullptr) {
+            return Status::invalidArgument(what + " needs a name and two of the new tables");
+        }
+        if (relationship.columns.empty() || relationship.columns.size() > 10) {
+            return Status::invalidArgument(what + " needs 1 to 10 column pairs");
+        }
+        const auto count = static_cast<int32_t>(relationship.columns.size());
+        for (int32_t i = 0; i < count; ++i) {
+            const RelationshipColumn& pair = relationship.columns[static_cast<size_t>(i)];
+            if (!hasColumn(*referencing, pair.referencing) ||
+                !hasColumn(*referenced, pair.referenced)) {
+                return Status::invalidArgument(what + " names a column its tables lack");
+            }
+            rows.push_back({relationship.name, static_cast<int32_t>(relationship.flags), count, i,
+                            referencing->name, pair.referencing, referenced->name,
+                            pair.referenced});
+        }
+    }
+    return rows;
+}
+
 class ImageBuilder {
   public:
     explicit ImageBuilder(JetVersion version) : version_(version), format_(formatFor(version)) {}
 
-    Result<std::vector<uint8_t>> build(std::span<const NewTable> userTables);
+    Result<std::vector<uint8_t>> build(std::span<const NewTable> userTables,
+                                       std::span<const Relationship> relationships);
 
   private:
     uint32_t allocate() { return nextPage_++; }
@@ -251,7 +294,9 @@ Status ImageBuilder::placeUsageMaps() {
     return Status::ok();
 }
 
-Result<std::vector<uint8_t>> ImageBuilder::build(std::span<const NewTable> userTables) {
+Result<std::vector<uint8_t>> ImageBuilder::build(std::span<const NewTable> userTables,
+                                                 std::span<const Relationship> relationships) {
+    JET_ASSIGN(auto relationshipRowsNow, relationshipRows(userTables, relationships));
     const double now = currentDate();
     allocate();  // page 0: the header
     allocate();  // page 1: the global usage map
@@ -297,6 +342,8 @@ Result<std::vector<uint8_t>> ImageBuilder::build(std::span<const NewTable> userT
             rows = catalogRowsNow;
         else if (t == 1)
             rows = aceRows;
+        else if (namesMatch(tables[t].def.name, "MSysRelationships"))
+            rows = relationshipRowsNow;
         else if (t >= system.size())
             rows = userTables[t - system.size()].rows;
         JET_TRY(placeTable(tables[t], rows));
@@ -365,18 +412,19 @@ Status publish(const std::string& temp, const std::string& path) {
 }  // namespace
 
 Result<std::vector<uint8_t>> buildDatabaseImage(JetVersion version,
-                                                std::span<const NewTable> tables) {
-    return ImageBuilder(version).build(tables);
+                                                std::span<const NewTable> tables,
+                                                std::span<const Relationship> relationships) {
+    return ImageBuilder(version).build(tables, relationships);
 }
 
-Status createDatabase(const std::string& path, JetVersion version,
-                      std::span<const NewTable> tables) {
+Status createDatabase(const std::string& path, JetVersion version, std::span<const NewTable> tables,
+                      std::span<const Relationship> relationships) {
     struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0) {
         return Status::invalidArgument(
             path + ": the file already exists; a new database never replaces a file");
     }
-    JET_ASSIGN(auto image, buildDatabaseImage(version, tables));
+    JET_ASSIGN(auto image, buildDatabaseImage(version, tables, relationships));
 
     std::string temp = path + ".new-XXXXXX";
     const int fd = ::mkstemp(temp.data());

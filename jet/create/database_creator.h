@@ -58,16 +58,18 @@ struct NewTable {
 
 // Lays out a whole database file in memory: page 0, the global usage map,
 // the system tables with their catalog rows and indexes, then `tables`.
-// InvalidArgument, naming the table and column, when a definition or value
-// is refused.
+// `relationships` between them become the rows of MSysRelationships.
+// InvalidArgument, naming the table and column, when a definition, value or
+// relationship is refused.
 Result<std::vector<uint8_t>> buildDatabaseImage(JetVersion version,
-                                                std::span<const NewTable> tables);
+                                                std::span<const NewTable> tables,
+                                                std::span<const Relationship> relationships = {});
 
 // Builds the image and writes it to `path`, which must not exist yet: the
 // bytes go to a temporary file in the same folder, are synced, and the file
 // is then linked under its name, which fails rather than replace a file that
 // appeared meanwhile.
-Status createDatabase(const std::string& path, JetVersion version,
-                      std::span<const NewTable> tables);
+Status createDatabase(const std::string& path, JetVersion version, std::span<const NewTable> tables,
+                      std::span<const Relationship> relationships = {});
 
 }  // namespace jet

@@ -134,6 +134,13 @@ Result<IndexTreeEditor::Path> IndexTreeEditor::descend(const IndexEntry& target)
 }
 
 Result<bool> IndexTreeEditor::containsKey(const std::vector<uint8_t>& key) {
+    JET_ASSIGN(auto rows, rowsWithKey(key, 1));
+    return !rows.empty();
+}
+
+Result<std::vector<RowId>> IndexTreeEditor::rowsWithKey(const std::vector<uint8_t>& key,
+                                                        size_t limit) {
+    std::vector<RowId> rows;
     const IndexEntry low{key, RowId{0, 0}, 0};
     const IndexEntry high{key, RowId{0xFFFFFF, 0xFF}, 0};
     JET_ASSIGN(Path path, descend(low));
@@ -144,10 +151,12 @@ Result<bool> IndexTreeEditor::containsKey(const std::vector<uint8_t>& key) {
     // Entries of one key can run on over the next leaves.
     for (uint32_t hops = 0;; ++hops) {
         for (; at < leaf.entries.size(); ++at) {
-            if (compareIndexEntries(leaf.entries[at], high) > 0) return false;
-            if (leaf.entries[at].key == key) return true;
+            if (compareIndexEntries(leaf.entries[at], high) > 0) return rows;
+            if (leaf.entries[at].key != key) continue;
+            rows.push_back(leaf.entries[at].row);
+            if (rows.size() >= limit) return rows;
         }
-        if (leaf.nextPage == 0) return false;
+        if (leaf.nextPage == 0) return rows;
         if (hops > pages_.pageCount()) {
             return corrupt(leaf.nextPage, "the leaves link in a loop");
         }

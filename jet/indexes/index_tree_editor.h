@@ -16,6 +16,7 @@
 // Nothing read from a page is trusted: a damaged tree is Corruption.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,6 +45,10 @@ class IndexTreeEditor {
 
     // True when a leaf entry has exactly these key bytes.
     Result<bool> containsKey(const std::vector<uint8_t>& key);
+    // The rows of the leaf entries with exactly these key bytes, in index
+    // order; at most `limit` of them.
+    Result<std::vector<RowId>> rowsWithKey(const std::vector<uint8_t>& key,
+                                           size_t limit = SIZE_MAX);
     // Corruption when the entry is there already.
     Status insert(const IndexEntry& entry);
     // Corruption when the entry is missing.

@@ -55,6 +55,11 @@ bool isUserTable(const CatalogEntry& entry) {
            (entry.flags & kSystemObjectFlags) == 0 && !entry.name.empty();
 }
 
+bool isSystemTable(const CatalogEntry& entry) {
+    return entry.type == kObjectTypeTable && entry.parentId == kTablesContainerId &&
+           (entry.flags & kSystemObjectFlags) != 0 && !entry.name.empty();
+}
+
 }  // namespace
 
 Result<Catalog> Catalog::load(DatabaseContext& context) {
@@ -86,7 +91,11 @@ Result<Catalog> Catalog::load(DatabaseContext& context) {
         if (!fields) return fail(fields.status());
         auto entry = readEntry(decoder, def, *fields, at);
         if (!entry) return fail(entry.status());
-        if (isUserTable(*entry)) catalog.userTables_.push_back(std::move(*entry));
+        if (isUserTable(*entry)) {
+            catalog.userTables_.push_back(std::move(*entry));
+        } else if (isSystemTable(*entry)) {
+            catalog.systemTables_.push_back(std::move(*entry));
+        }
         row = rows->next(id);
     }
     return catalog;
@@ -98,6 +107,13 @@ const CatalogEntry* Catalog::findUserTable(std::string_view name) const {
     }
     for (const auto& entry : userTables_) {
         if (namesMatch(entry.name, name)) return &entry;
+    }
+    return nullptr;
+}
+
+const CatalogEntry* Catalog::findSystemTable(std::string_view name) const {
+    for (const auto& entry : systemTables_) {
+        if (entry.name == name) return &entry;
     }
     return nullptr;
 }

@@ -40,9 +40,12 @@ class Catalog {
     // The user table of that name: an exact match first, else one that
     // differs only in letter case; nullptr when there is none.
     const CatalogEntry* findUserTable(std::string_view name) const;
+    // A system table (MSysRelationships...) by its exact name; nullptr when absent.
+    const CatalogEntry* findSystemTable(std::string_view name) const;
 
   private:
     std::vector<CatalogEntry> userTables_;
+    std::vector<CatalogEntry> systemTables_;
 };
 
 }  // namespace jet

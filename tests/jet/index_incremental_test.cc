@@ -91,13 +91,20 @@ RunCounts runRandomChanges(jet::Database& db, const std::string& table, uint32_t
     EXPECT_TRUE(def) << def.status().message();
     RunCounts counts;
     if (!def) return counts;
+    // Rows refer only to rows that exist, as the file's relationships ask.
+    const auto referenced = writetest::referencedKeys(db, table);
+    auto newRow = [&] {
+        jet::ColumnValues values = randomRow(*def, random);
+        if (referenced.empty()) return values;
+        return writetest::withReferencedKeys(referenced, std::move(values), random());
+    };
     std::vector<jet::RowId> live;
     for (int step = 0; step < steps; ++step) {
         SCOPED_TRACE("step " + std::to_string(step) + ", seed " + std::to_string(seed));
         const auto roll = static_cast<unsigned>(random() % 10);
         const bool grow = live.size() < target;
         if (live.empty() || roll < (grow ? 6u : 3u)) {
-            auto id = db.insertRow(table, randomRow(*def, random));
+            auto id = db.insertRow(table, newRow());
             if (!id && id.status().code() == jet::Status::Code::Constraint) {
                 EXPECT_NE(id.status().message().find(table), std::string::npos);
                 ++counts.refused;
@@ -109,7 +116,7 @@ RunCounts runRandomChanges(jet::Database& db, const std::string& table, uint32_t
             ++counts.inserts;
         } else if (roll < 8) {
             const jet::RowId row = live[random() % live.size()];
-            jet::Status updated = db.updateRow(table, row, randomRow(*def, random));
+            jet::Status updated = db.updateRow(table, row, newRow());
             if (updated.code() == jet::Status::Code::Constraint) {
                 ++counts.refused;
                 continue;

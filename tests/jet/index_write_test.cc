@@ -47,14 +47,18 @@ Value sampleValue(const Column& column, int i) {
     }
 }
 
-jet::ColumnValues sampleRow(const jet::TableDef& def, int i) {
+// Referencing columns take the keys of rows that exist, as the file's
+// relationships ask.
+jet::ColumnValues sampleRow(const jet::TableDef& def, int i,
+                            const std::vector<writetest::ReferencedKeys>& referenced) {
     jet::ColumnValues values;
     for (const auto& column : def.columns) {
         if (column.isAutoNumber()) continue;
         Value value = sampleValue(column, i);
         if (!jet::isNull(value)) values.emplace_back(column.name, value);
     }
-    return values;
+    if (referenced.empty()) return values;
+    return writetest::withReferencedKeys(referenced, std::move(values), static_cast<size_t>(i));
 }
 
 class IndexWrite : public ::testing::TestWithParam<IndexedTable> {};
@@ -70,8 +74,9 @@ TEST_P(IndexWrite, EveryIndexFollowsInsertsUpdatesAndDeletes) {
         ASSERT_TRUE(db);
         auto def = db->tableDef(param.table);
         ASSERT_TRUE(def) << def.status().message();
+        const auto referenced = writetest::referencedKeys(*db, param.table);
         for (int i = 0; i < param.inserts; ++i) {
-            auto id = db->insertRow(param.table, sampleRow(*def, i));
+            auto id = db->insertRow(param.table, sampleRow(*def, i, referenced));
             ASSERT_TRUE(id) << "row " << i << ": " << id.status().message();
             added.push_back(*id);
         }
@@ -82,12 +87,14 @@ TEST_P(IndexWrite, EveryIndexFollowsInsertsUpdatesAndDeletes) {
         ASSERT_TRUE(db);
         auto def = db->tableDef(param.table);
         ASSERT_TRUE(def);
+        const auto referenced = writetest::referencedKeys(*db, param.table);
         // Every third new row takes the keys of a row not used yet; every
         // other third goes.
         int fresh = param.inserts + 1000;
         for (size_t i = 0; i < added.size(); ++i) {
             if (i % 3 == 0) {
-                auto updated = db->updateRow(param.table, added[i], sampleRow(*def, fresh++));
+                auto updated =
+                    db->updateRow(param.table, added[i], sampleRow(*def, fresh++, referenced));
                 ASSERT_TRUE(updated) << updated.message();
             } else if (i % 3 == 1) {
                 auto removed = db->deleteRow(param.table, added[i]);
@@ -114,7 +121,8 @@ TEST_P(IndexWrite, DuplicateInAUniqueIndexIsRefusedAndNothingWritten) {
     bool unique = std::any_of(def->indexes.begin(), def->indexes.end(),
                               [](const jet::Index& index) { return index.isUnique(); });
     if (!unique) GTEST_SKIP() << "no unique index";
-    auto first = db->insertRow(param.table, sampleRow(*def, 1));
+    const auto referenced = writetest::referencedKeys(*db, param.table);
+    auto first = db->insertRow(param.table, sampleRow(*def, 1, referenced));
     ASSERT_TRUE(first) << first.status().message();
     db.reset();
     auto original = writetest::fileBytes(path);
@@ -122,14 +130,14 @@ TEST_P(IndexWrite, DuplicateInAUniqueIndexIsRefusedAndNothingWritten) {
     db = writetest::openWritable(path);
     ASSERT_TRUE(db);
     // Letter case does not make a text key different.
-    auto row = sampleRow(*def, 1);
+    auto row = sampleRow(*def, 1, referenced);
     for (auto& [name, value] : row) {
         if (auto* text = std::get_if<std::string>(&value)) {
             for (auto& c : *text)
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
     }
-    for (const auto& duplicate : {sampleRow(*def, 1), row}) {
+    for (const auto& duplicate : {sampleRow(*def, 1, referenced), row}) {
         auto refused = db->insertRow(param.table, duplicate);
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.status().code(), jet::Status::Code::Constraint)

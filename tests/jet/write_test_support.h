@@ -156,4 +156,62 @@ inline void expectIndexesMatchRows(const std::filesystem::path& path, const std:
     }
 }
 
+// The keys a referencing row of `table` may hold, for each relationship that
+// binds it: the referenced rows' keys, with the referencing columns to put
+// them in.
+struct ReferencedKeys {
+    std::vector<std::string> columns;
+    std::vector<std::vector<jet::Value>> keys;
+};
+
+inline std::vector<ReferencedKeys> referencedKeys(jet::Database& db, const std::string& table) {
+    std::vector<ReferencedKeys> result;
+    auto relationships = db.relationships();
+    EXPECT_TRUE(relationships) << relationships.status().message();
+    if (!relationships) return result;
+    for (const auto& relationship : *relationships) {
+        if (!relationship.isEnforced() || !jet::namesMatch(relationship.referencingTable, table)) {
+            continue;
+        }
+        auto def = db.tableDef(relationship.referencedTable);
+        EXPECT_TRUE(def) << def.status().message();
+        if (!def) continue;
+        ReferencedKeys entry;
+        std::vector<size_t> places;
+        for (const auto& pair : relationship.columns) {
+            entry.columns.push_back(pair.referencing);
+            places.push_back(
+                static_cast<size_t>(def->findColumn(pair.referenced) - def->columns.data()));
+        }
+        for (const auto& row : readRows(db, relationship.referencedTable)) {
+            std::vector<jet::Value> key;
+            for (size_t place : places) key.push_back(row.values[place]);
+            entry.keys.push_back(std::move(key));
+        }
+        result.push_back(std::move(entry));
+    }
+    return result;
+}
+
+// `values` with the referencing columns set to the `pick`th referenced key
+// (Null when there is none), so that a change keeps the relationships.
+inline jet::ColumnValues withReferencedKeys(const std::vector<ReferencedKeys>& referenced,
+                                            jet::ColumnValues values, size_t pick) {
+    for (const auto& entry : referenced) {
+        for (size_t i = 0; i < entry.columns.size(); ++i) {
+            jet::Value value = entry.keys.empty() ? jet::Value{jet::Null{}}
+                                                  : entry.keys[pick % entry.keys.size()][i];
+            bool set = false;
+            for (auto& [name, given] : values) {
+                if (jet::namesMatch(name, entry.columns[i])) {
+                    given = value;
+                    set = true;
+                }
+            }
+            if (!set) values.emplace_back(entry.columns[i], value);
+        }
+    }
+    return values;
+}
+
 }  // namespace writetest

@@ -191,6 +191,14 @@ Table1
     PrimaryKey (A) primary key, unique, required
 """)
 
+    def test_schema_shows_the_relationships_of_either_side(self):
+        result = jetdb("schema", FIXTURES / "indexTestV1997.mdb", "Table3")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(result.stdout.endswith("""\
+  Relationships:
+    Table3Table1 Table1 (otherfk2) references Table3 (id), cascade updates
+"""), result.stdout)
+
     def test_schema_without_a_table_shows_every_table(self):
         result = jetdb("schema", FIXTURES / "testV1997.mdb")
         self.assertEqual(result.returncode, 0, result.stderr)

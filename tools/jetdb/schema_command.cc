@@ -1,5 +1,6 @@
 // jetdb schema FILE [TABLE]: the columns of a table (or of every user table)
-// with their types and sizes, and its indexes.
+// with their types and sizes, its indexes, and the relationships it takes
+// part in, on either side.
 //
 //   Table1
 //     Columns:
@@ -9,6 +10,8 @@
 //     Indexes:
 //       PrimaryKey (ID) primary key, unique, required
 //       ByName     (Name, Price DESC)
+//     Relationships:
+//       CardsSets  Table1 (SetID) references Sets (ID), cascade deletes
 #include <algorithm>
 #include <string>
 
@@ -76,8 +79,39 @@ void appendPadded(std::string& out, const std::string& name, size_t width) {
     out += ' ';
 }
 
+std::string columnList(const jet::Relationship& relationship, bool referenced) {
+    std::string text = "(";
+    for (size_t i = 0; i < relationship.columns.size(); ++i) {
+        if (i > 0) text += ", ";
+        const auto& pair = relationship.columns[i];
+        text += referenced ? pair.referenced : pair.referencing;
+    }
+    return text + ")";
+}
+
+std::string relationshipText(const jet::Relationship& relationship) {
+    std::string text = relationship.referencingTable + " " + columnList(relationship, false) +
+                       " references " + relationship.referencedTable + " " +
+                       columnList(relationship, true);
+    std::vector<std::string> properties;
+    if (!relationship.isEnforced()) properties.push_back("not enforced");
+    if (relationship.isOneToOne()) properties.push_back("one-to-one");
+    if (relationship.isEnforced() && relationship.cascadesUpdates()) {
+        properties.push_back("cascade updates");
+    }
+    if (relationship.isEnforced() && relationship.cascadesDeletes()) {
+        properties.push_back("cascade deletes");
+    }
+    if (relationship.isEnforced() && relationship.cascadesToNull()) {
+        properties.push_back("cascade to Null");
+    }
+    for (size_t i = 0; i < properties.size(); ++i) text += ", " + properties[i];
+    return text;
+}
+
 // Appends the table's description, line by line, through `out`.
-jet::Status printTable(LineOutput& out, const jet::TableDef& def, jet::JetVersion version) {
+jet::Status printTable(LineOutput& out, const jet::TableDef& def, jet::JetVersion version,
+                       const std::vector<jet::Relationship>& relationships) {
     auto line = [&out](const std::string& text) {
         out.buffer() += text;
         return out.endLine();
@@ -87,17 +121,30 @@ jet::Status printTable(LineOutput& out, const jet::TableDef& def, jet::JetVersio
     size_t width = 0;
     for (const auto& column : def.columns) width = std::max(width, column.name.size());
     for (const auto& index : def.indexes) width = std::max(width, index.name.size());
+    std::vector<const jet::Relationship*> own;
+    for (const auto& relationship : relationships) {
+        if (jet::namesMatch(relationship.referencingTable, def.name) ||
+            jet::namesMatch(relationship.referencedTable, def.name)) {
+            own.push_back(&relationship);
+            width = std::max(width, relationship.name.size());
+        }
+    }
     for (const auto& column : def.columns) {
         std::string text = "    ";
         appendPadded(text, column.name, width);
         JET_TRY(line(text + typeText(column, version)));
     }
-    if (def.indexes.empty()) return jet::Status::ok();
-    JET_TRY(line("  Indexes:"));
+    if (!def.indexes.empty()) JET_TRY(line("  Indexes:"));
     for (const auto& index : def.indexes) {
         std::string text = "    ";
         appendPadded(text, index.name, width);
         JET_TRY(line(text + indexText(def, index)));
+    }
+    if (!own.empty()) JET_TRY(line("  Relationships:"));
+    for (const auto* relationship : own) {
+        std::string text = "    ";
+        appendPadded(text, relationship->name, width);
+        JET_TRY(line(text + relationshipText(*relationship)));
     }
     return jet::Status::ok();
 }
@@ -116,13 +163,16 @@ int runSchema(const Invocation& invocation) {
         tables = std::move(*names);
     }
 
+    auto relationships = (*db)->relationships();
+    if (!relationships) return reportFileError({path}, relationships.status());
+
     LineOutput out;
     for (size_t i = 0; i < tables.size(); ++i) {
         auto def = (*db)->tableDef(tables[i]);
         if (!def) return reportFileError({path, tables[i]}, def.status());
         jet::Status status =
             i > 0 ? out.endLine() : jet::Status::ok();  // a blank line between tables
-        if (status) status = printTable(out, *def, (*db)->version());
+        if (status) status = printTable(out, *def, (*db)->version(), *relationships);
         if (!status) return reportFileError({}, status);
     }
     if (auto status = out.flush(); !status) return reportFileError({}, status);
@@ -140,8 +190,9 @@ Command schemaCommand() {
                 .summary = "show the columns and indexes of a table, or of every user table",
                 .description =
                     "Shows TABLE's columns in their order, with type and size (Text sizes in\n"
-                    "characters), and its indexes with their columns and properties. Without\n"
-                    "TABLE, every user table of FILE in turn.\n",
+                    "characters), its indexes with their columns and properties, and the\n"
+                    "relationships it takes part in, on either side. Without TABLE, every\n"
+                    "user table of FILE in turn.\n",
                 .options = {},
                 .minArguments = 1,
                 .maxArguments = 2,

@@ -1,0 +1,141 @@
+#include "jet/tables/relationships.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <variant>
+
+#include "jet/tables/row_decoder.h"
+#include "jet/tables/table_definition.h"
+#include "jet/tables/table_rows.h"
+
+namespace jet {
+namespace {
+
+constexpr const char* kTableName = "MSysRelationships";
+
+// One row of MSysRelationships.
+struct PairRow {
+    std::string name;
+    uint32_t flags = 0;
+    int64_t count = 0;
+    int64_t place = 0;
+    std::string referencingTable, referencingColumn, referencedTable, referencedColumn;
+};
+
+std::string textOf(const Value& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    return {};
+}
+
+int64_t numberOf(const Value& value) {
+    if (const auto* v = std::get_if<int32_t>(&value)) return *v;
+    if (const auto* v = std::get_if<int16_t>(&value)) return *v;
+    if (const auto* v = std::get_if<uint8_t>(&value)) return *v;
+    return -1;
+}
+
+Status corrupt(const std::string& what) {
+    return Status::corruption(std::string("the system table ") + kTableName + ": " + what);
+}
+
+Result<std::vector<Relationship>> join(const std::vector<PairRow>& rows) {
+    std::vector<Relationship> relationships;
+    std::map<std::string, size_t> byName;
+    std::vector<std::vector<const PairRow*>> pairs;
+    for (const PairRow& row : rows) {
+        auto [at, added] = byName.emplace(row.name, relationships.size());
+        if (added) {
+            Relationship relationship;
+            relationship.name = row.name;
+            relationship.flags = row.flags;
+            relationship.referencingTable = row.referencingTable;
+            relationship.referencedTable = row.referencedTable;
+            relationships.push_back(std::move(relationship));
+            pairs.emplace_back();
+        }
+        const Relationship& relationship = relationships[at->second];
+        if (!namesMatch(relationship.referencingTable, row.referencingTable) ||
+            !namesMatch(relationship.referencedTable, row.referencedTable) ||
+            relationship.flags != row.flags) {
+            return corrupt("the rows of relationship \"" + row.name +
+                           "\" disagree on its tables or flags");
+        }
+        pairs[at->second].push_back(&row);
+    }
+    for (size_t r = 0; r < relationships.size(); ++r) {
+        auto& list = pairs[r];
+        std::sort(list.begin(), list.end(),
+                  [](const PairRow* a, const PairRow* b) { return a->place < b->place; });
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i]->count != static_cast<int64_t>(list.size()) ||
+                list[i]->place != static_cast<int64_t>(i) || list[i]->referencingColumn.empty() ||
+                list[i]->referencedColumn.empty()) {
+                return corrupt("relationship \"" + relationships[r].name +
+                               "\" has a column pair missing, repeated or unnamed");
+            }
+            relationships[r].columns.push_back(
+                {list[i]->referencingColumn, list[i]->referencedColumn});
+        }
+    }
+    return relationships;
+}
+
+}  // namespace
+
+Result<std::vector<Relationship>> readRelationships(DatabaseContext& context,
+                                                    const Catalog& catalog) {
+    const CatalogEntry* entry = catalog.findSystemTable(kTableName);
+    if (entry == nullptr) return std::vector<Relationship>{};
+    auto fail = [](const Status& status) { return status.withContext(kTableName); };
+    auto table = readTableDefinition(context.pages, *context.format, entry->tdefPage(),
+                                     context.header.codePage);
+    if (!table) return fail(table.status());
+    const TableDef& def = table->def;
+    const char* names[] = {"szRelationship",
+                           "grbit",
+                           "ccolumn",
+                           "icolumn",
+                           "szObject",
+                           "szColumn",
+                           "szReferencedObject",
+                           "szReferencedColumn"};
+    size_t at[8];
+    for (size_t i = 0; i < 8; ++i) {
+        const Column* column = def.findColumn(names[i]);
+        if (column == nullptr) return corrupt(std::string("no column \"") + names[i] + "\"");
+        at[i] = static_cast<size_t>(column - def.columns.data());
+    }
+    auto rows = TableRows::open(context, *table);
+    if (!rows) return fail(rows.status());
+    RowDecoder decoder(context, def);
+    std::vector<PairRow> pairRows;
+    auto row = rows->first();
+    while (true) {
+        if (!row) return fail(row.status());
+        if (!*row) break;
+        RowId id = **row;
+        auto image = rows->read(id);
+        if (!image) return fail(image.status());
+        auto fields = decoder.split(image->bytes);
+        if (!fields) return fail(fields.status());
+        Value values[8];
+        for (size_t i = 0; i < 8; ++i) {
+            auto value = decoder.decode(def.columns[at[i]], (*fields)[at[i]]);
+            if (!value) return fail(value.status());
+            values[i] = std::move(*value);
+        }
+        PairRow pair{textOf(values[0]),   static_cast<uint32_t>(numberOf(values[1])),
+                     numberOf(values[2]), numberOf(values[3]),
+                     textOf(values[4]),   textOf(values[5]),
+                     textOf(values[6]),   textOf(values[7])};
+        if (pair.name.empty() || pair.referencingTable.empty() || pair.referencedTable.empty()) {
+            return corrupt("a row names no relationship or table");
+        }
+        pairRows.push_back(std::move(pair));
+        row = rows->next(id);
+    }
+    return join(pairRows);
+}
+
+}  // namespace jet
