@@ -4,6 +4,7 @@
 #include <string>
 
 #include "jet/journal/pager.h"
+#include "jet/util/crc64.h"
 
 namespace jet {
 namespace {
@@ -49,7 +50,8 @@ PageTransaction::PageTransaction(PageTransaction&& other) noexcept
       originalLength_(other.originalLength_),
       pageCount_(other.pageCount_),
       stamp_(other.stamp_),
-      pages_(std::move(other.pages_)) {
+      pages_(std::move(other.pages_)),
+      readSums_(std::move(other.readSums_)) {
     other.pager_ = nullptr;
 }
 
@@ -113,6 +115,7 @@ Status PageTransaction::commit() {
     // Other programs' page locks are waited for before anything is written;
     // ours go as the transaction ends, once the change is durable or undone.
     Status result = lockChangedPages();
+    if (result) result = verifyReadPages();
     if (result) result = writeOut();
     end();
     return result;
@@ -125,12 +128,34 @@ Status PageTransaction::lockChangedPages() {
     return Status::ok();
 }
 
+Status PageTransaction::verifyReadPages() {
+    if (pages_.empty()) return Status::ok();
+    File& database = pager_->database_;
+    const auto changedBy = [&](const std::string& what) {
+        return Status::busy(pager_->databasePath() +
+                            ": another program changed the database while this change was being "
+                            "made (" +
+                            what + "); the change was not saved, and may be tried again");
+    };
+    // Pages another program appended would be written over by ours.
+    JET_ASSIGN(uint64_t length, database.size());
+    if (length != originalLength_) return changedBy("its length");
+    std::vector<uint8_t> bytes(pageSize_);
+    for (const auto& [number, sum] : readSums_) {
+        if (uint64_t{number} * pageSize_ >= originalLength_) continue;
+        JET_TRY(database.readAt(uint64_t{number} * pageSize_, bytes));
+        if (Crc64::of(bytes) != sum) return changedBy("page " + std::to_string(number));
+    }
+    return Status::ok();
+}
+
 void PageTransaction::rollback() {
     if (pager_) end();
 }
 
 void PageTransaction::end() {
     pages_.clear();
+    readSums_.clear();
     stamp_ = journal_->stamp();
     journal_.reset();  // closes the journal before the lock goes
     Pager* pager = pager_;

@@ -47,6 +47,11 @@ class PageTransaction {
     Result<uint32_t> appendPage(std::span<const uint8_t> bytes);
     // Pages written or appended, ascending: what a page cache must refresh.
     std::vector<uint32_t> changedPages() const;
+    // The change was built on page `page` holding bytes of checksum `crc64`
+    // (its first note counts). commit() writes nothing unless every page
+    // noted still holds them: a program that ignores our write lock (Access)
+    // may have changed one since it was read.
+    void noteRead(uint32_t page, uint64_t crc64) { readSums_.emplace(page, crc64); }
     // The database's change stamp as the transaction began (after whatever
     // a crashed writer left was rolled back), and once it has ended, as it
     // ended. A cache filled under another stamp is out of date.
@@ -62,6 +67,7 @@ class PageTransaction {
 
     Status checkOpen() const;
     Status lockChangedPages();
+    Status verifyReadPages();
     Status writeOut();
     Status writePages(File& database);
     Status restore(const Status& cause);
@@ -74,6 +80,7 @@ class PageTransaction {
     uint32_t pageCount_;
     ChangeStamp stamp_;
     std::map<uint32_t, std::vector<uint8_t>> pages_;
+    std::map<uint32_t, uint64_t> readSums_;
 };
 
 }  // namespace jet

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "jet/util/crc64.h"
+
 namespace jet {
 
 Result<std::vector<uint8_t>*> TransactionPages::load(uint32_t page) {
@@ -18,6 +20,9 @@ Result<std::vector<uint8_t>*> TransactionPages::load(uint32_t page) {
             return Status::corruption("page " + std::to_string(page) + " is cut short");
         }
         std::copy(cached->bytes().begin(), cached->bytes().end(), bytes.begin());
+        // The cache holds the page as it was loaded: the commit proves the
+        // file still holds it.
+        transaction_.noteRead(page, Crc64::of(bytes));
     } else {
         JET_TRY(transaction_.read(page, bytes));
     }
@@ -41,6 +46,9 @@ Status TransactionPages::write(uint32_t page, std::vector<uint8_t> bytes) {
         return Status::corruption("page " + std::to_string(page) +
                                   " lies beyond the end of the file");
     }
+    // A page replaced unread (one taken as free) must still be what it was
+    // when it was chosen, as a page read is.
+    if (!pages_.contains(page)) JET_TRY(load(page).status());
     pages_[page] = std::move(bytes);
     changed_.insert(page);
     return Status::ok();

@@ -2,6 +2,7 @@
 // write lock with its bounded wait, and every process seeing the others'
 // changes at its next read. Processes are forked; each child does its part
 // through the public engine and reports by exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@
 #include "jet/database.h"
 #include "jet/journal/journal.h"
 #include "jet/journal/journal_format.h"
+#include "jet/pages/format.h"
 #include "jet/sharing/change_watch.h"
 #include "jet/sharing/lock_file.h"
 #include "tests/support/fixtures.h"
@@ -539,6 +541,46 @@ TEST_P(SharedUse, OwnWritesShowInAnOpenCursor) {
     auto name = cursor.value("Name");
     ASSERT_TRUE(name) << name.status().message();
     EXPECT_EQ(std::get<std::string>(*name), "again");
+}
+
+// Access ignores our write lock: between our begin and commit it adds one
+// to the table's row count, as its insert does, in a page our change read.
+// Our commit must not write its stale copy over that page: it fails busy,
+// writes nothing, and done again builds on the file as Access left it.
+TEST_P(SharedUse, CommitRefusedWhenAnotherProgramChangedAPageItRead) {
+    auto db = jet::Database::open(database_.string(), writable());
+    ASSERT_TRUE(db) << db.status().message();
+    ASSERT_TRUE((*db)->insertRow("Cards", rowOf(0, 1)));
+    auto def = (*db)->tableDef("Cards");
+    ASSERT_TRUE(def) << def.status().message();
+    const jet::Format& format = jet::formatFor(GetParam());
+    const off_t countAt =
+        off_t{def->tdefPage} * format.pageSize + static_cast<off_t>(format.tdefRowCountOffset);
+
+    auto transaction = (*db)->beginTransaction();
+    ASSERT_TRUE(transaction) << transaction.status().message();
+    ASSERT_TRUE((*transaction)->insertRow("Cards", rowOf(0, 2)));
+    const pid_t access = forkRunning([&] {
+        const int fd = ::open(database_.c_str(), O_RDWR);
+        uint8_t count = 0;
+        bool done = fd >= 0 && ::pread(fd, &count, 1, countAt) == 1;
+        ++count;
+        done = done && ::pwrite(fd, &count, 1, countAt) == 1;
+        return ::close(fd) == 0 && done;
+    });
+    ASSERT_EQ(exitStatusOf(access), 0);
+    const std::vector<uint8_t> asAccessLeftIt = bytesOf(database_);
+
+    const Status committed = (*transaction)->commit();
+    EXPECT_EQ(committed.code(), Status::Code::Busy) << committed.message();
+    EXPECT_NE(committed.message().find("another program changed the database"), std::string::npos)
+        << committed.message();
+    EXPECT_EQ(bytesOf(database_), asAccessLeftIt);
+
+    ASSERT_TRUE((*db)->insertRow("Cards", rowOf(0, 2)));
+    auto after = (*db)->tableDef("Cards");
+    ASSERT_TRUE(after) << after.status().message();
+    EXPECT_EQ(after->rowCount, 3u);  // ours, Access's and ours again
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, SharedUse, testing::Values(JetVersion::Jet3, JetVersion::Jet4),
