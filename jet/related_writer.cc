@@ -12,6 +12,7 @@
 #include "jet/pages/page_allocator.h"
 #include "jet/pages/transaction_page_file.h"
 #include "jet/table_writer.h"
+#include "jet/tables/relationships.h"
 #include "jet/tables/row_decoder.h"
 #include "jet/tables/table_rows.h"
 
@@ -70,25 +71,12 @@ std::optional<double> numberOf(const Value& value) {
     return std::nullopt;
 }
 
-// Equal as Jet's keys compare them: text without regard to letter case,
-// numbers by value whatever their type.
 bool sameValue(const Value& a, const Value& b) {
-    const auto* textA = std::get_if<std::string>(&a);
-    const auto* textB = std::get_if<std::string>(&b);
-    if (textA != nullptr && textB != nullptr) return namesMatch(*textA, *textB);
-    auto numberA = numberOf(a);
-    auto numberB = numberOf(b);
-    if (numberA && numberB) return *numberA == *numberB;
-    return a == b;
+    return comparableKey({&a, 1}) == comparableKey({&b, 1});
 }
 
 bool sameKey(const std::vector<Value>& a, const std::vector<Value>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (isNull(a[i]) != isNull(b[i])) return false;
-        if (!isNull(a[i]) && !sameValue(a[i], b[i])) return false;
-    }
-    return true;
+    return comparableKey(a) == comparableKey(b);
 }
 
 std::string valueText(const Value& value) {

@@ -5,6 +5,7 @@
 
 #include "jet/check/integrity_check_indexes.h"
 #include "jet/check/integrity_check_pages.h"
+#include "jet/check/integrity_check_relationships.h"
 #include "jet/check/integrity_check_rows.h"
 #include "jet/pages/database_header.h"
 #include "jet/tables/catalog.h"
@@ -224,6 +225,7 @@ Result<IntegrityReport> checkDatabase(DatabaseContext& context,
         ++report.coverage().tables;
         checkTable(state, i);
     }
+    checkRelationships(state);
     noteUnusedLongValues(state);
     if (state.looseIndexCounters > 0) {
         report.addNote(IssueArea::IndexEntry,

@@ -24,6 +24,8 @@
 //             memo/OLE values are whole, on their column's LVAL pages,
 //             without loops and without two values sharing an LVAL row
 //   indexes   see jet/check/integrity_check_indexes.h
+//   relationships  every referencing row's key is a referenced row's (see
+//             jet/check/integrity_check_relationships.h)
 //
 // Faults are contradictions; notes are the quirks Access itself leaves in
 // sound files (a system table's row count that is off, LVAL rows nobody

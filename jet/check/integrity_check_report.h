@@ -21,17 +21,18 @@ enum class IssueSeverity { Fault, Note };
 // What part of the file an issue concerns, so that callers can sort or
 // filter issues without parsing their text.
 enum class IssueArea {
-    File,        // the file as a whole, the catalog, a table definition
-    PageOwner,   // which thing a page belongs to, and its type
-    PageMap,     // the global usage map and the maps of tables, indexes and columns
-    FreeSpace,   // the free-space field of a data page
-    RowTable,    // the row location table of a data page
-    RowCount,    // the row count a table definition keeps
-    Row,         // a row that does not decode
-    Overflow,    // overflow headers and the rows they point to
-    LongValue,   // memo and OLE values on LVAL pages
-    IndexTree,   // the pages of an index B-tree
-    IndexEntry,  // an index entry against the row it points to
+    File,          // the file as a whole, the catalog, a table definition
+    PageOwner,     // which thing a page belongs to, and its type
+    PageMap,       // the global usage map and the maps of tables, indexes and columns
+    FreeSpace,     // the free-space field of a data page
+    RowTable,      // the row location table of a data page
+    RowCount,      // the row count a table definition keeps
+    Row,           // a row that does not decode
+    Overflow,      // overflow headers and the rows they point to
+    LongValue,     // memo and OLE values on LVAL pages
+    IndexTree,     // the pages of an index B-tree
+    IndexEntry,    // an index entry against the row it points to
+    Relationship,  // rows against the relationships the database declares
 };
 
 struct IntegrityIssue {

@@ -1,6 +1,7 @@
 #include "jet/tables/relationships.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <variant>
@@ -81,7 +82,58 @@ Result<std::vector<Relationship>> join(const std::vector<PairRow>& rows) {
     return relationships;
 }
 
+std::string hex(std::span<const uint8_t> bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    for (uint8_t byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 0x0F];
+    }
+    return text;
+}
+
+std::string number(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+std::string comparable(const Value& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        std::string lower = "t";
+        for (char c : *text) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        return lower;
+    }
+    if (const auto* v = std::get_if<uint8_t>(&value)) return "n" + number(*v);
+    if (const auto* v = std::get_if<int16_t>(&value)) return "n" + number(*v);
+    if (const auto* v = std::get_if<int32_t>(&value)) return "n" + number(*v);
+    if (const auto* v = std::get_if<float>(&value)) return "n" + number(*v);
+    if (const auto* v = std::get_if<double>(&value)) return "n" + number(*v);
+    if (const auto* v = std::get_if<Currency>(&value)) {
+        return "n" + number(static_cast<double>(v->tenThousandths) / 10000.0);
+    }
+    if (const auto* v = std::get_if<bool>(&value)) return *v ? "b1" : "b0";
+    if (const auto* v = std::get_if<DateTime>(&value)) return "d" + number(v->days);
+    if (const auto* v = std::get_if<Guid>(&value)) return "g" + hex(v->bytes);
+    if (const auto* v = std::get_if<Bytes>(&value)) return "x" + hex(*v);
+    if (const auto* v = std::get_if<Numeric>(&value)) {
+        std::string text = v->negative ? "m" : "p";
+        for (Uint128 m = v->magnitude; m > 0; m /= 10) text += static_cast<char>('0' + m % 10);
+        return text + "s" + std::to_string(v->scale);
+    }
+    return "0";
+}
+
 }  // namespace
+
+std::string comparableKey(std::span<const Value> key) {
+    std::string text;
+    for (const Value& value : key) {
+        text += comparable(value);
+        text += '\x1f';
+    }
+    return text;
+}
 
 Result<std::vector<Relationship>> readRelationships(DatabaseContext& context,
                                                     const Catalog& catalog) {

@@ -11,12 +11,15 @@
 // grbit (see Relationship's flags).
 #pragma once
 
+#include <span>
+#include <string>
 #include <vector>
 
 #include "jet/result.h"
 #include "jet/schema.h"
 #include "jet/tables/catalog.h"
 #include "jet/tables/database_context.h"
+#include "jet/value.h"
 
 namespace jet {
 
@@ -25,5 +28,9 @@ namespace jet {
 // disagree on the tables or the column count, or leave a column pair out.
 Result<std::vector<Relationship>> readRelationships(DatabaseContext& context,
                                                     const Catalog& catalog);
+
+// A key's values as one string that is equal for keys Jet takes as equal:
+// text without regard to letter case, numbers by value whatever their type.
+std::string comparableKey(std::span<const Value> key);
 
 }  // namespace jet

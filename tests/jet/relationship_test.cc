@@ -34,7 +34,8 @@ Value T(const char* v) {
 // Customers <- Orders <- Details <- Notes, and Customers referring to each
 // other. Lookups go through indexes (Customers, Orders by CustomerID,
 // Details by its key) and by scans (Details by OrderID, Notes, referrers).
-std::filesystem::path newShopFile(const testsupport::ScratchDir& dir, jet::JetVersion version) {
+std::filesystem::path newShopFile(const testsupport::ScratchDir& dir, jet::JetVersion version,
+                                  bool withOrphan = false) {
     using C = jet::ColumnType;
     std::vector<jet::NewTable> tables{
         {"Customers",
@@ -73,6 +74,8 @@ std::filesystem::path newShopFile(const testsupport::ScratchDir& dir, jet::JetVe
          {{"ReferrerID", "ID"}}},
         {"NamesOrders", Relationship::kNotEnforced, "Orders", "Customers", {{"Note", "Name"}}},
     };
+    // The creator keeps no rules: an orphan can be made for the check to find.
+    if (withOrphan) tables[1].rows.push_back({L(30), L(99), T("Ann")});
     auto path = dir.path() / (version == jet::JetVersion::Jet3 ? "shop97.mdb" : "shop.mdb");
     auto status = jet::createDatabase(path.string(), version, tables, relationships);
     EXPECT_TRUE(status) << status.message();
@@ -251,6 +254,42 @@ TEST_P(RelationshipTest, RelationshipsReadBackAsDeclared) {
     // mdbtools reads the same rows.
     auto lines = writetest::mdbExport(path, "MSysRelationships");
     EXPECT_EQ(lines.size(), 7u);
+}
+
+std::vector<std::string> relationshipIssues(const std::vector<jet::IntegrityIssue>& issues) {
+    std::vector<std::string> texts;
+    for (const auto& issue : issues) {
+        if (issue.area == jet::IssueArea::Relationship) texts.push_back(issue.text);
+    }
+    return texts;
+}
+
+TEST_P(RelationshipTest, TheCheckFindsOrphansAsFaultsOrNotesByTheFlags) {
+    auto path = newShopFile(dir_, GetParam(), true);
+    auto report = jet::checkDatabaseFile(path.string());
+    ASSERT_TRUE(report) << report.status().message();
+    auto faults = relationshipIssues(report->faults());
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("relationship \"CustomersOrders\": 1 row(s) of table \"Orders\" "
+                             "refer to no row of table \"Customers\""),
+              std::string::npos)
+        << faults[0];
+    // "x" and "y" name no customer; "Ann" does.
+    auto notes = relationshipIssues(report->notes());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("\"NamesOrders\" (not enforced): 2 row(s)"), std::string::npos)
+        << notes[0];
+}
+
+TEST(AccessRelationships, RealFilesKeepTheirOwnRules) {
+    for (const char* name :
+         {"indexTestV1997.mdb", "indexTestV2000.mdb", "testUnicodeCompV2003.mdb"}) {
+        SCOPED_TRACE(name);
+        auto report = jet::checkDatabaseFile(testsupport::fixturePath(name).string());
+        ASSERT_TRUE(report) << report.status().message();
+        EXPECT_EQ(relationshipIssues(report->faults()), std::vector<std::string>{});
+        EXPECT_EQ(relationshipIssues(report->notes()), std::vector<std::string>{});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, RelationshipTest,

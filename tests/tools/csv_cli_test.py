@@ -199,7 +199,15 @@ class RoundTrip(Scratch):
 
                     path = self.scratch / source.name
                     shutil.copyfile(source, path)
-                    self.assertEqual(ok("delete", path, table, "--all"), f"{len(rows)}\n")
+                    status, out, err = jetdb("delete", path, table, "--all")
+                    if "refuses to delete" in err:
+                        # Rows of another table refer to these, and the
+                        # relationship does not cascade: nothing goes.
+                        self.assertEqual(path.read_bytes(), source.read_bytes())
+                        path.unlink()
+                        continue
+                    self.assertEqual(status, 0, err)
+                    self.assertEqual(out, f"{len(rows)}\n")
                     ok("import", path, table, "--format", "csv", "--atomic", input=exported)
                     self.assertEqual(mdb_export(path, table), mdb_export(source, table))
                     self.assertEqual(sorted(rows_of(ok("export", path, table, "--format", "csv"))),
