@@ -152,10 +152,19 @@ Status PageAllocator::setGlobalBit(uint32_t page, bool free) {
             JET_ASSIGN(auto built, editor.build());
             return pages_.write(kGlobalMapPage, std::move(built));
         }
-        // The file outgrew the map: widen it; pages past the end of file are free.
+        // The file outgrew the map: widen it. Pages past the end of the file
+        // are free; those inside it that the map did not reach may be in use
+        // and count as used, as the reference form counts them.
         std::vector<uint8_t> wider = row;
         wider.resize(kUsageMapInlineBitmapOffset + static_cast<size_t>(bit / 8 + 1), 0xFF);
-        putBit(std::span<uint8_t>(wider).subspan(kUsageMapInlineBitmapOffset), bit, free);
+        const std::span<uint8_t> bits =
+            std::span<uint8_t>(wider).subspan(kUsageMapInlineBitmapOffset);
+        const uint64_t inFile = pages_.pageCount() > start ? pages_.pageCount() - start : 0;
+        for (uint64_t unreached = bitmapBytes * 8;
+             unreached < std::min<uint64_t>(inFile, bits.size() * 8); ++unreached) {
+            putBit(bits, unreached, false);
+        }
+        putBit(bits, bit, free);
         editor.row(0).bytes = std::move(wider);
         if (auto built = editor.build()) return pages_.write(kGlobalMapPage, std::move(*built));
         // Page 1 has no room for a wider bitmap: the map turns into references.

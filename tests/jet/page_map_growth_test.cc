@@ -184,6 +184,27 @@ TEST_P(PageMapGrowthTest, InlineMapsTurnIntoReferenceMapsAndFreedPagesAreFoundIn
     expectReadable(path, version, cards - 40 + 30);
 }
 
+// A global map whose bitmap reaches only part of the file (as another
+// program may leave it): widened for a page past its end, the pages it did
+// not reach inside the file stay in use, never handed out and zeroed.
+TEST_P(PageMapGrowthTest, GlobalMapEndingShortKeepsThePagesItMissedInUse) {
+    const JetVersion version = GetParam();
+    auto image = cardImage(version);
+    rewritePageOne(image, version, [](jet::DataPageEditor& page) {
+        auto& global = page.row(0).bytes;
+        global.resize(jet::kUsageMapInlineBitmapOffset + 1);  // pages 0 to 7 only
+    });
+    ASSERT_GT(image.size() / formatOf(version).pageSize, 9u);
+    const auto path = dir_.path() / "cards.mdb";
+    writeFile(path, image);
+    {
+        auto db = writetest::openWritable(path);
+        ASSERT_TRUE(db);
+        insertCards(*db, version, 0, 20);
+    }
+    expectReadable(path, version, 20);
+}
+
 TEST_P(PageMapGrowthTest, ReferenceGlobalMapGainsABitmapPageForTheNextStretch) {
     const JetVersion version = GetParam();
     const jet::Format& format = formatOf(version);
