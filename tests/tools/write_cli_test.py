@@ -178,6 +178,19 @@ class ImportErrors(WriteTest):
         self.expect_error(result, 3, "Table1", "line 1", "unique index")
         self.assertEqual(path.read_bytes(), before)
 
+    def test_relationships_refuse_an_orphan_and_cascade_a_delete(self):
+        path = self.copy("indexTestV1997.mdb")
+        before = path.read_bytes()
+        orphan = json.dumps({"id": 50, "otherfk1": 99})
+        result = jetdb("import", path, "Table1", input=orphan)
+        self.expect_error(result, 3, "line 1", "Table2Table1", "Table1", "Table2")
+        self.assertEqual(path.read_bytes(), before)
+        # Table2Table1 cascades deletes: Table1's rows 1 and 2 go with Table2's row 1.
+        self.assertEqual(ok("delete", path, "Table2", "--where", "id=1"), "1\n")
+        self.assertEqual(sorted(row["id"] for row in export_rows(path, "Table1")), [0, 3])
+        self.assertEqual(len(mdbtools_rows(path, "Table1")), 2)
+        self.expect_clean(path)
+
     def test_missing_files_and_tables_are_named(self):
         path = self.create("cards.mdb", "--cards")
         self.expect_error(jetdb("import", path, "NoSuchTable", input=""), 3, "NoSuchTable")
