@@ -8,7 +8,8 @@
 
 namespace jet {
 
-class Status {
+// [[nodiscard]] as Result: a failure dropped unread is lost to the user.
+class [[nodiscard]] Status {
   public:
     enum class Code {
         Ok,
