@@ -34,6 +34,20 @@ bool namesMatch(std::string_view a, std::string_view b);
 // Human-readable type name as the schema command prints it ("Text", "Long", ...).
 const char* columnTypeName(ColumnType type);
 
+// Column flags, as a table definition stores them.
+inline constexpr uint8_t kColumnFixed = 0x01;           // in the fixed area of a row
+inline constexpr uint8_t kColumnUpdatable = 0x02;       // on every column Access writes
+inline constexpr uint8_t kColumnAutoNumber = 0x04;      // Long AutoNumber
+inline constexpr uint8_t kColumnGuidAutoNumber = 0x40;  // only meant so on GUID columns
+// Jet 4's extra column flags.
+inline constexpr uint8_t kColumnCompressible = 0x01;  // Unicode compression allowed
+
+// Real-index flags.
+inline constexpr uint8_t kIndexUnique = 0x01;
+inline constexpr uint8_t kIndexIgnoreNulls = 0x02;
+inline constexpr uint8_t kIndexRequired = 0x08;
+inline constexpr uint8_t kIndexJet4 = 0x80;  // on every Jet 4 index
+
 struct Column {
     std::string name;
     ColumnType type = ColumnType::Text;
@@ -42,15 +56,15 @@ struct Column {
     uint16_t fixedOffset = 0;  // offset in the fixed area (fixed columns)
     uint16_t length = 0;       // declared size in bytes (0 for Memo/OLE)
     uint8_t flags = 0;
-    uint8_t extraFlags = 0;   // Jet 4: 0x01 allows unicode compression
+    uint8_t extraFlags = 0;   // Jet 4: kColumnCompressible
     uint8_t precision = 0;    // Numeric only
     uint8_t scale = 0;        // Numeric only
     uint16_t sortOrder = 0;   // 1033 = General
     uint8_t sortVersion = 0;  // Jet 4: 0 = General legacy; later Access versions write others
     uint16_t codePage = 0;    // Jet 3 text columns
 
-    bool isFixed() const { return (flags & 0x01) != 0; }
-    bool isAutoNumber() const { return (flags & 0x04) != 0; }
+    bool isFixed() const { return (flags & kColumnFixed) != 0; }
+    bool isAutoNumber() const { return (flags & kColumnAutoNumber) != 0; }
     bool isLongValue() const { return type == ColumnType::Memo || type == ColumnType::Ole; }
 };
 
@@ -65,13 +79,13 @@ struct Index {
     uint32_t logicalNumber = 0;
     uint32_t realNumber = 0;
     std::vector<IndexColumn> columns;
-    uint8_t flags = 0;      // real-index flags: 0x01 unique, 0x02 ignore nulls, 0x08 required
+    uint8_t flags = 0;      // real-index flags: kIndexUnique, ...
     uint8_t indexType = 0;  // 0 normal, 1 primary key, 2 foreign key
     uint32_t rootPage = 0;
 
-    bool isUnique() const { return (flags & 0x01) != 0; }
-    bool ignoresNulls() const { return (flags & 0x02) != 0; }
-    bool isRequired() const { return (flags & 0x08) != 0; }
+    bool isUnique() const { return (flags & kIndexUnique) != 0; }
+    bool ignoresNulls() const { return (flags & kIndexIgnoreNulls) != 0; }
+    bool isRequired() const { return (flags & kIndexRequired) != 0; }
     bool isPrimaryKey() const { return indexType == 1; }
     bool isForeignKey() const { return indexType == 2; }
 };

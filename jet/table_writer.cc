@@ -174,7 +174,7 @@ Result<TableWriter::IndexKeys> TableWriter::indexKeys(const Fields& fields) {
             checkIndexKeySupported(format_.version, name, index.columns, table_.def.columns);
         if (!supported) return supported.withContext(tableName());
         bool allNull = isAllNullKey(index.columns, table_.def.columns, fields.values);
-        if (allNull && (index.flags & 0x02) != 0) {
+        if (allNull && (index.flags & kIndexIgnoreNulls) != 0) {
             result.emplace_back();
             continue;
         }
@@ -198,7 +198,8 @@ Status TableWriter::changeIndexes(RowId row, const IndexKeys& before, const Inde
             change.newKeyAllNull =
                 isAllNullKey(index.columns, table_.def.columns, newFields->values);
         }
-        Status applied = indexes_.apply(index, indexName(r), (index.flags & 0x01) != 0, change);
+        Status applied =
+            indexes_.apply(index, indexName(r), (index.flags & kIndexUnique) != 0, change);
         if (!applied) return applied.withContext(tableName());
     }
     return Status::ok();
@@ -295,7 +296,8 @@ Result<RowId> TableWriter::insert(const ColumnValues& values) {
             std::random_device random;
             Guid guid;
             for (auto& byte : guid.bytes) byte = static_cast<uint8_t>(random());
-            guid.bytes[7] = static_cast<uint8_t>((guid.bytes[7] & 0x0F) | 0x40);
+            guid.bytes[kGuidVersionByte] = static_cast<uint8_t>(
+                (guid.bytes[kGuidVersionByte] & ~kGuidVersionMask) | kGuidVersionRandom);
             value = guid;
         }
         JET_TRY(encode(i, value, fields));

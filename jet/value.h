@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -32,6 +33,12 @@ struct Guid {
     std::array<uint8_t, 16> bytes{};
     bool operator==(const Guid&) const = default;
 };
+
+// The version of a GUID is the high nibble of its seventh byte as stored (the
+// third field is little-endian); 4 marks one made of random bits.
+inline constexpr size_t kGuidVersionByte = 7;
+inline constexpr uint8_t kGuidVersionMask = 0xF0;
+inline constexpr uint8_t kGuidVersionRandom = 0x40;
 
 // 128-bit unsigned integer (a GNU extension that gcc and clang both have).
 __extension__ using Uint128 = unsigned __int128;

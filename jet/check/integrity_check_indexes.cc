@@ -21,7 +21,6 @@ constexpr size_t kJet3EntryMaskOffset = 22;
 constexpr size_t kJet4EntryMaskOffset = 27;
 constexpr size_t kRealIndexCountOffset = 4;  // within a real-index counter block
 constexpr size_t kMaxKeyBytesShown = 24;
-constexpr uint8_t kIgnoreNullsFlag = 0x02;
 
 uint64_t rowKey(RowId id) {
     return uint64_t{id.page} << 8 | id.slot;
@@ -118,7 +117,7 @@ class IndexChecker::Impl {
             undecodable_.insert(rowKey(id));
             return;
         }
-        if ((index_.flags & kIgnoreNullsFlag) &&
+        if ((index_.flags & kIndexIgnoreNulls) != 0 &&
             isAllNullKey(index_.columns, def_.columns, *values)) {
             unindexed_.insert(rowKey(id));
             return;
@@ -444,7 +443,7 @@ class IndexChecker::Impl {
 
     // Judged on key bytes, as Access does. Keys with a NULL part never clash.
     void checkUnique() {
-        if ((index_.flags & 0x01) == 0) return;
+        if ((index_.flags & kIndexUnique) == 0) return;
         const auto& items = expected_.items();
         for (size_t i = 1; i < items.size(); ++i) {
             const auto& a = items[i - 1];

@@ -11,14 +11,6 @@ namespace {
 constexpr size_t kMaxNameLength = 64;
 constexpr size_t kMaxColumns = 255;
 constexpr size_t kMaxIndexColumns = 10;
-constexpr uint8_t kFlagFixed = 0x01;
-constexpr uint8_t kFlagUpdatable = 0x02;
-constexpr uint8_t kFlagAutoNumber = 0x04;
-constexpr uint8_t kExtraCompressed = 0x01;
-constexpr uint8_t kIndexUnique = 0x01;
-constexpr uint8_t kIndexIgnoreNulls = 0x02;
-constexpr uint8_t kIndexRequired = 0x08;
-constexpr uint8_t kIndexJet4 = 0x80;  // on every Jet 4 index
 
 std::string quoted(const std::string& name) {
     return "\"" + name + "\"";
@@ -64,7 +56,7 @@ Result<Column> layoutColumn(JetVersion version, const std::string& table, const 
     column.type = wanted.type;
     column.sortOrder = kGeneralSortOrder;
     if (version == JetVersion::Jet3) column.codePage = 1252;
-    column.flags = kFlagUpdatable;
+    column.flags = kColumnUpdatable;
     switch (wanted.type) {
         case ColumnType::Text:
         case ColumnType::Binary:
@@ -92,7 +84,7 @@ Result<Column> layoutColumn(JetVersion version, const std::string& table, const 
             column.scale = wanted.scale;
             [[fallthrough]];
         default:
-            column.flags |= kFlagFixed;
+            column.flags |= kColumnFixed;
             column.length = fixedLength(wanted.type);
             if (column.length == 0) return Status::invalidArgument(where + ": unknown column type");
     }
@@ -100,11 +92,11 @@ Result<Column> layoutColumn(JetVersion version, const std::string& table, const 
         if (wanted.type != ColumnType::Long) {
             return Status::invalidArgument(where + ": only a Long column can be an AutoNumber");
         }
-        column.flags |= kFlagAutoNumber;
+        column.flags |= kColumnAutoNumber;
     }
     if (version == JetVersion::Jet4 &&
         (wanted.type == ColumnType::Text || wanted.type == ColumnType::Memo)) {
-        column.extraFlags = kExtraCompressed;
+        column.extraFlags = kColumnCompressible;
     }
     return column;
 }

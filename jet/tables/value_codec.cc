@@ -372,7 +372,8 @@ Result<std::vector<uint8_t>> encodeText(JetVersion version, const Column& column
         characters = bytes.size();
     } else {
         characters = utf16Length(text);
-        const bool compressible = (column.extraFlags & 0x01) != 0 && !column.isFixed() &&
+        const bool compressible = (column.extraFlags & kColumnCompressible) != 0 &&
+                                  !column.isFixed() &&
                                   (!memo || characters <= kMaxCompressedMemoChars);
         auto encoded = encodeJet4Text(text, compressible);
         if (!encoded) return refuse(column, encoded.status().message());

@@ -44,7 +44,8 @@ std::string typeText(const jet::Column& column, jet::JetVersion version) {
         default:
             break;
     }
-    const bool guidAutoNumber = column.type == jet::ColumnType::Guid && (column.flags & 0x40) != 0;
+    const bool guidAutoNumber =
+        column.type == jet::ColumnType::Guid && (column.flags & jet::kColumnGuidAutoNumber) != 0;
     if (column.isAutoNumber() || guidAutoNumber) text += ", AutoNumber";
     return text;
 }
