@@ -82,6 +82,12 @@ bool sameValue(const jet::Value& a, const jet::Value& b) {
     return a == b;
 }
 
+QString tableUnreadable(const std::string& table, const QString& databaseName,
+                        const jet::Status& status) {
+    return QStringLiteral("Table %1 of %2 could not be read.\n\n%3")
+        .arg(quoted(QString::fromStdString(table)), quoted(databaseName), engineText(status));
+}
+
 }  // namespace
 
 // What the data control holds between commands.
@@ -325,9 +331,7 @@ bool DataControl::writeRow(bool showNewRow) {
         if (!found && standOn != *inserted) found = state.cursor->moveTo(*inserted);
     }
     if (!found) {
-        report(QStringLiteral("Table %1 of %2 could not be read.\n\n%3")
-                   .arg(quoted(QString::fromStdString(state.table)), quoted(databaseName_),
-                        engineText(found)));
+        report(tableUnreadable(state.table, databaseName_, found));
     }
     state.rowDeleted = false;
     noteRowShown();
@@ -367,9 +371,7 @@ bool DataControl::move(Step step) {
             break;
     }
     if (!status) {
-        report(QStringLiteral("Table %1 of %2 could not be read.\n\n%3")
-                   .arg(quoted(QString::fromStdString(state.table)), quoted(databaseName_),
-                        engineText(status)));
+        report(tableUnreadable(state.table, databaseName_, status));
         return false;
     }
     state.rowDeleted = false;
@@ -396,9 +398,7 @@ bool DataControl::deleteRow() {
         state.rowDeleted = false;
         showCurrentRow();
         if (!status) {
-            report(QStringLiteral("Table %1 of %2 could not be read.\n\n%3")
-                       .arg(quoted(QString::fromStdString(state.table)), quoted(databaseName_),
-                            engineText(status)));
+            report(tableUnreadable(state.table, databaseName_, status));
         }
         return status.isOk();
     }
@@ -558,9 +558,7 @@ void DataControl::showCurrentRow() {
                 value = std::move(*read);
                 if (index < state.shownRow.size()) state.shownRow[index] = value;
             } else {
-                problems << QStringLiteral("Table %1 of %2 could not be read.\n\n%3")
-                                .arg(quoted(QString::fromStdString(state.table)),
-                                     quoted(databaseName_), engineText(read.status()));
+                problems << tableUnreadable(state.table, databaseName_, read.status());
             }
         }
         DataControlState::Shown shown{binding.bindingChanges, {}, 0};

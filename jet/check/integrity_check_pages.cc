@@ -7,6 +7,7 @@
 #include "jet/pages/format.h"
 #include "jet/pages/usage_map.h"
 #include "jet/util/byte_order.h"
+#include "jet/util/error_context.h"
 
 namespace jet {
 namespace {
@@ -16,10 +17,6 @@ constexpr size_t kFreeSpaceOffset = 2;
 // Index pages name their table's definition page here.
 constexpr size_t kIndexTdefOffset = 4;
 constexpr size_t kMaxListedPages = 40;
-
-std::string quoted(const std::string& name) {
-    return "\"" + name + "\"";
-}
 
 bool isDataPageOf(std::span<const uint8_t> bytes, uint32_t owner) {
     return bytes.size() >= 8 && bytes[0] == static_cast<uint8_t>(PageType::Data) &&

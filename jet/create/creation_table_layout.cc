@@ -4,6 +4,7 @@
 
 #include "jet/codec/text_codec.h"
 #include "jet/indexes/index_key.h"
+#include "jet/util/error_context.h"
 
 namespace jet {
 namespace {
@@ -11,10 +12,6 @@ namespace {
 constexpr size_t kMaxNameLength = 64;
 constexpr size_t kMaxColumns = 255;
 constexpr size_t kMaxIndexColumns = 10;
-
-std::string quoted(const std::string& name) {
-    return "\"" + name + "\"";
-}
 
 Status checkName(const std::string& what, const std::string& name) {
     if (name.empty()) return Status::invalidArgument(what + " has no name");

@@ -23,6 +23,7 @@
 #include "jet/tables/row_layout.h"
 #include "jet/tables/value_codec.h"
 #include "jet/util/byte_order.h"
+#include "jet/util/error_context.h"
 
 namespace jet {
 namespace {
@@ -37,10 +38,6 @@ double currentDate() {
     const double seconds =
         duration_cast<duration<double>>(system_clock::now().time_since_epoch()).count();
     return kUnixEpochAsDate + seconds / 86400.0;
-}
-
-std::string quoted(const std::string& name) {
-    return "\"" + name + "\"";
 }
 
 // A usage map still to be stored: its pages, and where its RowId goes.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "jet/util/byte_order.h"
+#include "jet/util/error_context.h"
 
 namespace jet {
 
@@ -154,10 +155,6 @@ class VarTable {
     std::array<uint8_t, kMaxJumps> jumps_{};
     std::size_t jumpCount_ = 0;
 };
-
-std::string columnLabel(const Column& column) {
-    return "column \"" + column.name + "\"";
-}
 
 // The least m with m == (length + m - 1) / 256, length being the row without jumps.
 std::size_t jet3JumpCount(std::size_t lengthWithoutJumps) {

@@ -14,6 +14,7 @@
 #include "jet/codec/utf8.h"
 #include "jet/tables/long_value.h"
 #include "jet/util/byte_order.h"
+#include "jet/util/error_context.h"
 
 namespace jet {
 
@@ -25,10 +26,6 @@ constexpr int kMaxNumericPrecision = 28;
 // Access compresses a memo only up to this many characters.
 constexpr std::size_t kMaxCompressedMemoChars = 1024;
 constexpr std::size_t kMessageQuoteLimit = 40;
-
-std::string columnLabel(const Column& column) {
-    return "column \"" + column.name + "\"";
-}
 
 Status refuse(const Column& column, const std::string& why) {
     return Status::invalidArgument(columnLabel(column) + ": " + why);
@@ -131,7 +128,7 @@ Status wrongKind(const Column& column, const Value& value) {
 }
 
 // A caller's text, shortened to a readable length for a message.
-std::string quoted(std::string_view text) {
+std::string quotedExcerpt(std::string_view text) {
     if (text.size() <= kMessageQuoteLimit) return "\"" + std::string(text) + "\"";
     std::size_t cut = kMessageQuoteLimit;
     while (cut > 0 && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;
@@ -181,7 +178,7 @@ Result<DecimalNumber> asDecimal(const Column& column, const Value& value, bool& 
     }
     if (const auto* text = std::get_if<std::string>(&value)) {
         const auto parsed = parseDecimal(*text);
-        if (!parsed) return refuse(column, quoted(*text) + " is not a number");
+        if (!parsed) return refuse(column, quotedExcerpt(*text) + " is not a number");
         return *parsed;
     }
     return wrongKind(column, value);
@@ -203,7 +200,7 @@ Result<double> asDouble(const Column& column, const Value& value) {
             std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), number);
         if (trimmed.empty() || result.ec != std::errc() ||
             result.ptr != trimmed.data() + trimmed.size() || !std::isfinite(number)) {
-            return refuse(column, quoted(*text) + " is not a number");
+            return refuse(column, quotedExcerpt(*text) + " is not a number");
         }
         return number;
     }
@@ -289,7 +286,7 @@ Result<std::vector<uint8_t>> encodeDateTime(const Column& column, const Value& v
     } else if (const auto* text = std::get_if<std::string>(&value)) {
         const auto parsed = parseDateTimeText(*text);
         if (!parsed) {
-            return refuse(column, quoted(*text) +
+            return refuse(column, quotedExcerpt(*text) +
                                       " is not a date between the years 100 and 9999 "
                                       "written as YYYY-MM-DD HH:MM:SS");
         }
@@ -337,7 +334,7 @@ Result<std::vector<uint8_t>> encodeGuid(const Column& column, const Value& value
     }
     if (const auto* text = std::get_if<std::string>(&value)) {
         const auto guid = parseGuid(*text);
-        if (!guid) return refuse(column, quoted(*text) + " is not a GUID");
+        if (!guid) return refuse(column, quotedExcerpt(*text) + " is not a GUID");
         return std::vector<uint8_t>(guid->bytes.begin(), guid->bytes.end());
     }
     return wrongKind(column, value);

@@ -34,6 +34,14 @@ Status withMessage(Status::Code code, std::string message) {
 
 }  // namespace
 
+std::string quoted(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
+
+std::string columnLabel(const Column& column) {
+    return "column " + quoted(column.name);
+}
+
 Status inFile(const Status& status, std::string_view fileName) {
     if (status.isOk() || namesFile(status.message(), fileName)) return status;
     return status.withContext(std::string(fileName));
