@@ -15,6 +15,7 @@
 #include "jet/tables/relationships.h"
 #include "jet/tables/row_decoder.h"
 #include "jet/tables/table_rows.h"
+#include "jet/util/error_context.h"
 
 namespace jet {
 namespace {
@@ -23,10 +24,6 @@ namespace {
 constexpr int kMaxCascadeDepth = 64;
 // A view of the transaction's pages reads a few rows and index pages at a time.
 constexpr size_t kViewPages = 32;
-
-std::string quoted(std::string_view name) {
-    return "\"" + std::string(name) + "\"";
-}
 
 // The relationship's columns on one side, as places in def.columns.
 Result<std::vector<size_t>> columnsOf(const Relationship& relationship, const TableDef& def,
