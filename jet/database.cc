@@ -4,11 +4,13 @@
 
 #include <optional>
 
+#include "jet/journal/journal_overlay_file.h"
 #include "jet/journal/pager.h"
 #include "jet/pages/database_header.h"
 #include "jet/pages/transaction_page_file.h"
 #include "jet/pages/transaction_pages.h"
 #include "jet/related_writer.h"
+#include "jet/sharing/interrupted_change.h"
 #include "jet/sharing/lock_file.h"
 #include "jet/sharing/presence_lock.h"
 #include "jet/tables/catalog.h"
@@ -30,13 +32,16 @@ struct SharedUse {
 class JetDatabase final : public Database {
   public:
     JetDatabase(std::shared_ptr<DatabaseContext> context, std::unique_ptr<Pager> pager,
-                SharedUse sharing)
-        : context_(std::move(context)),
+                SharedUse sharing, OpenRecovery recovery)
+        : recovery_(recovery),
+          context_(std::move(context)),
           pager_(std::move(pager)),
           lockFile_(std::move(sharing.lockFile)),
           presence_(std::move(sharing.presence)) {}
 
     ~JetDatabase() override {
+        // Cursors may outlive the database, its lock file not.
+        if (context_->changes) context_->changes->forgetLockFile();
         if (!lockFile_) return;
         // The journal carries the change stamp the other users watch: only
         // the last one out removes it, with the lock file.
@@ -47,6 +52,7 @@ class JetDatabase final : public Database {
     JetDatabase(const JetDatabase&) = delete;
     JetDatabase& operator=(const JetDatabase&) = delete;
 
+    OpenRecovery recovery() const override { return recovery_; }
     JetVersion version() const override { return context_->header.version; }
     const std::string& path() const override { return context_->fileName(); }
     uint16_t codePage() const override { return context_->header.codePage; }
@@ -230,6 +236,7 @@ class JetDatabase final : public Database {
         return context_->readConsistently([&] { return definition(name, context_->pages); });
     }
 
+    OpenRecovery recovery_;
     std::shared_ptr<DatabaseContext> context_;
     std::unique_ptr<Pager> pager_;        // ReadWrite only; goes before the file it writes
     std::unique_ptr<LockFile> lockFile_;  // on the disk only; the pager's write lock
@@ -333,39 +340,69 @@ Result<std::unique_ptr<Transaction>> JetDatabase::beginTransaction() {
         std::make_unique<JetTransaction>(*this, std::move(transaction)));
 }
 
+OpenRecovery openRecoveryOf(InterruptedChange settled) {
+    switch (settled) {
+        case InterruptedChange::None:
+            return OpenRecovery::None;
+        case InterruptedChange::RolledBack:
+            return OpenRecovery::RolledBack;
+        case InterruptedChange::Completed:
+            return OpenRecovery::Completed;
+        case InterruptedChange::ReadAsBefore:
+            return OpenRecovery::ReadAsBefore;
+    }
+    return OpenRecovery::None;
+}
+
 // Opens `file` for the Database; `lockFile` and `watchDisk` when it is shared
 // with other processes on the disk. The Database takes the lock file.
 Result<std::unique_ptr<Database>> openFile(std::unique_ptr<File> file,
                                            const DatabaseOptions& options, SharedUse& sharing,
                                            bool watchDisk) {
     if (!file) return Status::invalidArgument("no file given");
-    auto header = readDatabaseHeader(*file);
-    if (!header) return inFile(header.status(), file->name());
+    // Reads go through the overlay, which shows the file as it stands unless
+    // a change cut off by a stopped writer cannot be rolled back.
+    auto overlay = std::make_unique<JournalOverlayFile>(std::move(file));
+    JournalOverlayFile& view = *overlay;
+    InterruptedChangeOptions settleOptions;
+    settleOptions.busyWait = options.busyWait;
+    OpenRecovery recovery = OpenRecovery::None;
+    if (watchDisk) {
+        JET_ASSIGN(InterruptedChange settled,
+                   settleInterruptedChange(posixFileSystem(), view.name(), sharing.lockFile.get(),
+                                           view, settleOptions));
+        recovery = openRecoveryOf(settled);
+    }
+    auto header = readDatabaseHeader(view);
+    if (!header) return inFile(header.status(), view.name());
     std::unique_ptr<Pager> pager;
     if (options.mode == OpenMode::ReadWrite) {
         FileSystem& fs = options.fileSystem ? *options.fileSystem : posixFileSystem();
         PagerOptions pagerOptions;
         pagerOptions.writeLock = sharing.lockFile.get();
         pagerOptions.removeJournalOnClose = !watchDisk;
-        auto created = Pager::create(fs, *file, file->name(), formatFor(header->version).pageSize,
-                                     pagerOptions);
-        if (!created) return inFile(created.status(), file->name());
+        auto created = Pager::create(fs, view.database(), view.name(),
+                                     formatFor(header->version).pageSize, pagerOptions);
+        if (!created) return inFile(created.status(), view.name());
         pager = std::move(*created);
         // Beginning a transaction rolls back what a crashed writer left half done.
-        auto recovery = pager->begin();
-        if (!recovery) return inFile(recovery.status(), file->name());
-        recovery->rollback();
-        header = readDatabaseHeader(*file);
-        if (!header) return inFile(header.status(), file->name());
+        auto begun = pager->begin();
+        if (!begun) return inFile(begun.status(), view.name());
+        begun->rollback();
+        if (pager->takeRolledBack()) recovery = OpenRecovery::RolledBack;
+        header = readDatabaseHeader(view);
+        if (!header) return inFile(header.status(), view.name());
     }
-    std::string name = file->name();
-    auto context = std::make_shared<DatabaseContext>(std::move(file), *header, options.cachePages);
+    std::string name = view.name();
+    auto context =
+        std::make_shared<DatabaseContext>(std::move(overlay), *header, options.cachePages);
     if (watchDisk) {
         context->changes = std::make_unique<ChangeWatch>(name, options.busyWait);
+        context->changes->settleInterruptedChanges(&view, sharing.lockFile.get(), settleOptions);
         JET_TRY(context->changes->beforeRead(context->pages));
     }
-    return std::unique_ptr<Database>(
-        std::make_unique<JetDatabase>(std::move(context), std::move(pager), std::move(sharing)));
+    return std::unique_ptr<Database>(std::make_unique<JetDatabase>(
+        std::move(context), std::move(pager), std::move(sharing), recovery));
 }
 
 // Like openFile; a failed open leaves the lock file as a closing user would.

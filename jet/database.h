@@ -58,6 +58,15 @@ class Transaction {
     virtual Status commit() = 0;
 };
 
+// What opening a database did about a change that a program which stopped
+// (crashed, killed, cut off by a power loss) left half done.
+enum class OpenRecovery {
+    None,          // there was none
+    RolledBack,    // the file was put back to its state before that change
+    Completed,     // the change had reached the file whole and was kept
+    ReadAsBefore,  // the file cannot be written: it is read as it was before the change
+};
+
 class Database {
   public:
     virtual ~Database() = default;
@@ -67,12 +76,16 @@ class Database {
     // On the disk (no fileSystem given), a ReadWrite open joins the lock file
     // beside the database, making it if need be; a ReadOnly open joins one
     // that exists. Either way every read sees the changes other processes
-    // made up to then.
+    // made up to then, and only committed states: a change that a program
+    // which stopped left half done is rolled back first (see recovery()).
     static Result<std::unique_ptr<Database>> open(const std::string& path,
                                                   DatabaseOptions options = {});
     // Opens over a caller-supplied file (tests, fuzzing).
     static Result<std::unique_ptr<Database>> open(std::unique_ptr<File> file,
                                                   DatabaseOptions options = {});
+
+    // Said once by tools to their user: the file is sound either way.
+    virtual OpenRecovery recovery() const { return OpenRecovery::None; }
 
     virtual JetVersion version() const = 0;
     virtual const std::string& path() const = 0;

@@ -249,9 +249,14 @@ Result<IntegrityReport> checkDatabaseFile(std::unique_ptr<File> file,
 }
 
 Result<IntegrityReport> checkDatabaseFile(const std::string& path,
-                                          const CheckProgressReport& progress) {
+                                          const CheckProgressReport& progress,
+                                          InterruptedChange* settled) {
     JET_ASSIGN(auto file, openPosixFile(path, OpenMode::ReadOnly));
-    return checkDatabaseFile(std::move(file), progress);
+    auto overlay = std::make_unique<JournalOverlayFile>(std::move(file));
+    JET_ASSIGN(InterruptedChange done,
+               settleInterruptedChange(posixFileSystem(), path, nullptr, *overlay));
+    if (settled) *settled = done;
+    return checkDatabaseFile(std::move(overlay), progress);
 }
 
 }  // namespace jet

@@ -42,6 +42,7 @@
 #include "jet/check/integrity_check_report.h"
 #include "jet/file.h"
 #include "jet/result.h"
+#include "jet/sharing/interrupted_change.h"
 #include "jet/tables/database_context.h"
 
 namespace jet {
@@ -64,7 +65,11 @@ Result<IntegrityReport> checkDatabase(DatabaseContext& context,
 // opens (the header's refusal) or cannot be read.
 Result<IntegrityReport> checkDatabaseFile(std::unique_ptr<File> file,
                                           const CheckProgressReport& progress = {});
+// By path, it checks a committed state: a change that a stopped writer left
+// half done is rolled back first, or read past where the file cannot be
+// written (see interrupted_change.h); `settled` tells which.
 Result<IntegrityReport> checkDatabaseFile(const std::string& path,
-                                          const CheckProgressReport& progress = {});
+                                          const CheckProgressReport& progress = {},
+                                          InterruptedChange* settled = nullptr);
 
 }  // namespace jet

@@ -48,6 +48,13 @@ Result<Journal> Journal::openExisting(FileSystem& fs, const std::string& path) {
     return journal;
 }
 
+Result<Journal> Journal::openForReading(FileSystem& fs, const std::string& path) {
+    JET_ASSIGN(auto file, fs.openFile(path, OpenMode::ReadOnly));
+    Journal journal(fs, path, std::move(file));
+    JET_TRY(journal.inspect().status());
+    return journal;
+}
+
 Result<ChangeStamp> Journal::readStamp(FileSystem& fs, const std::string& path) {
     auto opened = fs.openFile(path, OpenMode::ReadOnly);
     if (!opened) {
@@ -180,7 +187,10 @@ Result<uint64_t> Journal::prepareRecovery(File& database) {
     }
     // The journal must outlive a crash during the recovery.
     JET_TRY(file_->sync());
+    return fittingLength(database);
+}
 
+Result<uint64_t> Journal::fittingLength(File& database) {
     const JournalHeader& header = header_;
     JET_ASSIGN(uint64_t length, database.size());
     if (length < header.originalLength ||
@@ -193,6 +203,30 @@ Result<uint64_t> Journal::prepareRecovery(File& database) {
             "database was replaced on purpose");
     }
     return length;
+}
+
+Result<JournalOriginals> Journal::originals(File& database) {
+    JET_ASSIGN(JournalCondition condition, inspect());
+    if (condition != JournalCondition::Hot) {
+        return Status::corruption(path_ + ": the journal is not whole, so it cannot restore " +
+                                  database.name());
+    }
+    JET_ASSIGN(uint64_t length, fittingLength(database));
+    JournalOriginals found;
+    // Then the change is read as it stands, as recovery would keep it.
+    JET_ASSIGN(found.newStateWhole, holdsNewState(database, length));
+    if (found.newStateWhole) return found;
+    const JournalHeader header = header_;
+    found.pageSize = header.pageSize;
+    found.originalLength = header.originalLength;
+    JournalRecordReader reader(*file_, header);
+    JET_TRY(reader.start());
+    std::vector<uint8_t> page(header.pageSize);
+    for (uint32_t i = 0; i < header.recordCount; ++i) {
+        JET_ASSIGN(uint32_t number, reader.next(page));
+        found.pages[number] = page;
+    }
+    return found;
 }
 
 Status Journal::putBack(File& database, uint64_t length) {

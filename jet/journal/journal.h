@@ -50,6 +50,7 @@
 
 #include "jet/file_system.h"
 #include "jet/journal/journal_format.h"
+#include "jet/journal/journal_overlay_file.h"
 #include "jet/journal/write_lock.h"
 #include "jet/result.h"
 
@@ -88,6 +89,9 @@ class Journal {
     // Opens an existing journal as it stands, for recovery. NotFound when
     // there is none.
     static Result<Journal> openExisting(FileSystem& fs, const std::string& path);
+    // The same without writing it: for a reader that may write neither the
+    // journal nor the database.
+    static Result<Journal> openForReading(FileSystem& fs, const std::string& path);
     // The stamp of the journal at `path`, read without a lock.
     static Result<ChangeStamp> readStamp(FileSystem& fs, const std::string& path);
 
@@ -118,6 +122,11 @@ class Journal {
     // those pages again and syncing, so that what a dead writer left in the
     // page cache reaches the disk), else rolls it back. True when rolled back.
     Result<bool> recover(File& database);
+    // The original pages and length of a hot journal's transaction, checked
+    // whole and against `database` as rollBack() checks them, or only
+    // newStateWhole when recover() would keep the change; nothing is
+    // written.
+    Result<JournalOriginals> originals(File& database);
     // Ends the transaction in the header (same sequence). Does not sync:
     // see rule 4.
     Status markIdle();
@@ -132,6 +141,9 @@ class Journal {
     // The database's length, once the journal is found hot, synced and
     // fitting `database`.
     Result<uint64_t> prepareRecovery(File& database);
+    // The database's length, when it lies where the hot transaction can have
+    // left it.
+    Result<uint64_t> fittingLength(File& database);
     Status putBack(File& database, uint64_t length);
     // Calls `visit` with each page the hot transaction wrote, ascending, and
     // its bytes in `database` now.

@@ -78,6 +78,7 @@ Result<PageTransaction> Pager::beginLocked() {
             return recovered.status().withContext(
                 databasePath_ + ": cannot recover the change a crash interrupted");
         }
+        if (*recovered) rolledBack_ = true;
     }
     if (journal.condition() != JournalCondition::Idle) JET_TRY(journal.markIdle());
 

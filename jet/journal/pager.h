@@ -66,6 +66,9 @@ class Pager {
     // where an error goes unreported.
     Status close();
 
+    // True once after a begin() rolled back what a crashed writer left.
+    bool takeRolledBack() { return rolledBack_.exchange(false); }
+
     uint32_t pageSize() const { return pageSize_; }
     const std::string& databasePath() const { return databasePath_; }
     const std::string& journalPath() const { return journalPath_; }
@@ -91,6 +94,7 @@ class Pager {
     uint32_t pageSize_;
     PagerOptions options_;
     std::atomic<bool> closed_ = false;
+    std::atomic<bool> rolledBack_ = false;
 
     std::mutex mutex_;
     std::condition_variable free_;

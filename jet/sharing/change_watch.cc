@@ -76,16 +76,30 @@ Status ChangeWatch::beforeRead(PageCache& pages) {
     JET_ASSIGN(Look now, lookNow());
     // A change being written: its pages are half old, half new until it ends.
     while (now.stamp.inTransaction) {
-        // Unless its writer has gone: then the journal waits for the next
-        // writer to roll it back, and the file is read as it stands.
         JET_ASSIGN(bool writing, LockFile::writerActive(databasePath_));
         if (!writing) break;
         if (std::chrono::steady_clock::now() >= deadline) return busyError();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         JET_ASSIGN(now, lookNow());
     }
+    // Unless its writer has gone: then the change is rolled back, or read
+    // past through the journal.
+    bool overlaySwitched = false;
+    if (now.stamp.inTransaction && now.stamp.fileId != 0 && overlay_ != nullptr) {
+        const bool before = overlay_->readingAsBefore();
+        JET_ASSIGN(lastSettled_, settleInterruptedChange(posixFileSystem(), databasePath_,
+                                                         lockFile_, *overlay_, settleOptions_));
+        overlaySwitched = overlay_->readingAsBefore() != before;
+        if (lastSettled_ == InterruptedChange::RolledBack ||
+            lastSettled_ == InterruptedChange::Completed) {
+            JET_ASSIGN(now, lookNow());
+        }
+    } else if (overlay_ != nullptr && overlay_->readingAsBefore() && !now.stamp.inTransaction) {
+        overlay_->readAsItStands();
+        overlaySwitched = true;
+    }
     lookedFully();
-    if (looked_ && now.sameState(known_)) {
+    if (looked_ && !overlaySwitched && now.sameState(known_)) {
         known_.sector = now.sector;  // keeps the cheap look cheap
         return Status::ok();
     }

@@ -30,6 +30,7 @@
 #include "jet/pages/page_cache.h"
 #include "jet/result.h"
 #include "jet/sharing/folder_watch.h"
+#include "jet/sharing/interrupted_change.h"
 #include "jet/sharing/journal_header_view.h"
 
 namespace jet {
@@ -51,6 +52,23 @@ class ChangeWatch {
     // began (we held the write lock throughout), so the cache, with the pages
     // we wrote dropped from it, is the file as it is, and stays.
     Status adoptOwnCommit(const ChangeStamp& ours);
+
+    // Where a look finds a change whose writer has stopped, it is ended
+    // (see interrupted_change.h) over `overlay`, the file the cache reads,
+    // with `lockFile` when the open has joined one (null otherwise; it must
+    // outlive the watch or be taken back by calling this again). Without it
+    // such a change waits for the next writer and the file is read as it
+    // stands.
+    void settleInterruptedChanges(JournalOverlayFile* overlay, LockFile* lockFile,
+                                  InterruptedChangeOptions options) {
+        overlay_ = overlay;
+        lockFile_ = lockFile;
+        settleOptions_ = options;
+    }
+    // For an open that leaves its lock file while cursors still read.
+    void forgetLockFile() { lockFile_ = nullptr; }
+    // What the latest settling did (None before any).
+    InterruptedChange lastSettled() const { return lastSettled_; }
 
     // Grows each time the cache was dropped: whoever keeps what it read from
     // pages (a table's page map, the catalog) reloads it when this moves.
@@ -105,6 +123,10 @@ class ChangeWatch {
     // found missing.
     bool folderTellsJournal_ = false;
     uint64_t generation_ = 0;
+    JournalOverlayFile* overlay_ = nullptr;
+    LockFile* lockFile_ = nullptr;
+    InterruptedChangeOptions settleOptions_;
+    InterruptedChange lastSettled_ = InterruptedChange::None;
 };
 
 }  // namespace jet

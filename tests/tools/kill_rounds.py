@@ -3,8 +3,8 @@ after a delay, telling whether the kill caught it inside a commit, and the
 bounded loop of rounds that goes on until one kill has landed there.
 
 A kill lands inside a commit when `jetdb check`, run on the file as the
-killed writer left it (before any open for writing rolls its journal back),
-says that the file holds a change that was cut off.
+killed writer left it, says that it rolled back (or read past) a change that
+was cut off.
 """
 
 import signal
@@ -89,7 +89,7 @@ class KillRounds:
         writer.send_signal(signal.SIGKILL)
         killed = writer.wait() == -signal.SIGKILL
         self.killed_mid_write += killed
-        # Read as it stands, the file may hold part of a change: check says so.
+        # The file may hold part of a change: check rolls it back and says so.
         cut_off = "cut off" in run(self.jetdb, "check", path).stdout
         self.interrupted += cut_off
         return Kill(killed, cut_off)

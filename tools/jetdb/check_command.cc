@@ -30,24 +30,49 @@ void appendOneLine(std::string& out, const std::string& text) {
     for (char c : text) out += (c == '\n' || c == '\r') ? ' ' : c;
 }
 
-// A journal beside the file that is in the middle of a transaction: a
-// writer was cut off, and the file may hold part of its change until the
-// next writer rolls it back.
-bool hasInterruptedChange(const std::string& path) {
-    auto stamp = jet::Journal::readStamp(jet::posixFileSystem(), jet::Journal::pathFor(path));
-    return stamp && stamp->fileId != 0 && stamp->inTransaction;
+// Which committed state was checked, when a stopped writer left a change
+// half done.
+std::string settledNote(const std::string& path, jet::InterruptedChange settled) {
+    switch (settled) {
+        case jet::InterruptedChange::RolledBack:
+            return path +
+                   ": a change cut off when its program stopped was rolled back; the state "
+                   "before it was checked";
+        case jet::InterruptedChange::Completed:
+            return path +
+                   ": a change cut off when its program stopped had reached the file whole "
+                   "and was kept; that state was checked";
+        case jet::InterruptedChange::ReadAsBefore:
+            return path +
+                   ": holds part of a change cut off when its program stopped, and cannot be "
+                   "written to roll it back; the state before it was checked, read through " +
+                   jet::Journal::pathFor(path);
+        case jet::InterruptedChange::None:
+            break;
+    }
+    return "";
 }
 
 int runCheck(const Invocation& invocation) {
     const std::string& path = invocation.arguments[0];
     ProgressLine progress;
-    auto report = jet::checkDatabaseFile(path, [&progress](const jet::CheckProgress& done) {
-        if (!progress.due()) return;
-        progress.show("jetdb check: table " + std::to_string(done.tablesDone + 1) + " of " +
-                      std::to_string(done.tables) + ", " + counted(done.rows, "row") + " checked");
-    });
+    jet::InterruptedChange settled = jet::InterruptedChange::None;
+    auto report = jet::checkDatabaseFile(
+        path,
+        [&progress](const jet::CheckProgress& done) {
+            if (!progress.due()) return;
+            progress.show("jetdb check: table " + std::to_string(done.tablesDone + 1) + " of " +
+                          std::to_string(done.tables) + ", " + counted(done.rows, "row") +
+                          " checked");
+        },
+        &settled);
     progress.finish();
     if (!report) return reportFileError({path}, report.status());
+    if (settled == jet::InterruptedChange::RolledBack) {
+        reportRecovery(path, jet::OpenRecovery::RolledBack);
+    } else if (settled == jet::InterruptedChange::ReadAsBefore) {
+        reportRecovery(path, jet::OpenRecovery::ReadAsBefore);
+    }
 
     LineOutput out;
     auto print = [&](const char* kind, const std::string& text) {
@@ -63,13 +88,9 @@ int runCheck(const Invocation& invocation) {
     if (unlistedFaults > 0 && written.isOk()) {
         written = print("fault: ", "... and " + counted(unlistedFaults, "more fault"));
     }
-    const bool interrupted = hasInterruptedChange(path);
-    if (interrupted && written.isOk()) {
-        written = print("note: ", jet::Journal::pathFor(path) +
-                                      " holds a change that was cut off; the next open for "
-                                      "writing rolls it back (this check reads the file as it "
-                                      "stands)");
-    }
+    const std::string note = settledNote(path, settled);
+    const bool interrupted = !note.empty();
+    if (interrupted && written.isOk()) written = print("note: ", note);
     for (const auto& issue : report->notes()) {
         if (written.isOk()) written = print("note: ", issue.text);
     }

@@ -118,6 +118,7 @@ int runExport(const Invocation& invocation) {
     if (!format) return reportUsageError("export", format.status().message());
     auto db = jet::Database::open(path);
     if (!db) return reportFileError({path}, db.status());
+    reportRecovery(path, (*db)->recovery());
     auto cursor = (*db)->openTable(table);
     if (!cursor) return reportFileError({path, table}, cursor.status());
 

@@ -44,6 +44,7 @@ class Import {
         options.mode = jet::OpenMode::ReadWrite;
         auto db = jet::Database::open(path_, options);
         if (!db) return reportFileError({path_}, db.status());
+        reportRecovery(path_, (*db)->recovery());
         database_ = std::move(*db);
         auto def = database_->tableDef(table_);
         if (!def) return reportFileError({path_, table_}, def.status());

@@ -79,4 +79,25 @@ void reportWarning(const ErrorPlace& place, std::string_view message) {
     printLine("jetdb: warning: " + describeError(place, message));
 }
 
+void reportRecovery(std::string_view file, jet::OpenRecovery recovery) {
+    switch (recovery) {
+        case jet::OpenRecovery::RolledBack:
+            printLine("jetdb: " +
+                      describeError({file},
+                                    "rolled back an unfinished change left by a process that "
+                                    "stopped"));
+            break;
+        case jet::OpenRecovery::ReadAsBefore:
+            printLine("jetdb: " +
+                      describeError({file},
+                                    "read as it was before an unfinished change left by a "
+                                    "process that stopped (the file cannot be written, so the "
+                                    "change stays until a program that may write it opens it)"));
+            break;
+        case jet::OpenRecovery::None:
+        case jet::OpenRecovery::Completed:
+            break;
+    }
+}
+
 }  // namespace jetdb

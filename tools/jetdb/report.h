@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "jet/database.h"
 #include "jet/status.h"
 
 namespace jetdb {
@@ -36,5 +37,10 @@ int reportFileError(const ErrorPlace& place, std::string_view message);
 int reportUsageError(std::string_view command, std::string_view message);
 
 void reportWarning(const ErrorPlace& place, std::string_view message);
+
+// Tells, once per open, of a change cut off by a stopped program that the
+// open rolled back or read past; a completed one goes unsaid (the file holds
+// what that program committed).
+void reportRecovery(std::string_view file, jet::OpenRecovery recovery);
 
 }  // namespace jetdb

@@ -36,6 +36,7 @@ int changeRows(const std::string& path, const std::string& table,
     options.mode = jet::OpenMode::ReadWrite;
     auto db = jet::Database::open(path, options);
     if (!db) return reportFileError({path}, db.status());
+    reportRecovery(path, (*db)->recovery());
     return changeRowsOf(**db, path, table, where, prepare, change);
 }
 

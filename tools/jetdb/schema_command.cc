@@ -154,6 +154,7 @@ int runSchema(const Invocation& invocation) {
     const std::string& path = invocation.arguments[0];
     auto db = jet::Database::open(path);
     if (!db) return reportFileError({path}, db.status());
+    reportRecovery(path, (*db)->recovery());
 
     std::vector<std::string> tables;
     if (invocation.arguments.size() > 1) {

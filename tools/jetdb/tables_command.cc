@@ -12,6 +12,7 @@ int runTables(const Invocation& invocation) {
     const std::string& path = invocation.arguments[0];
     auto db = jet::Database::open(path);
     if (!db) return reportFileError({path}, db.status());
+    reportRecovery(path, (*db)->recovery());
     auto names = (*db)->tableNames();
     if (!names) return reportFileError({path}, names.status());
 

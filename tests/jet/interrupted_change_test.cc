@@ -1,0 +1,156 @@
+// A writer killed inside a commit, at each of its calls on the file system:
+// the next open reads a committed state whether or not it may write the
+// file. One that may write rolls the change back (and says so); one that may
+// not reads through the journal and changes nothing. The check then finds
+// the file sound, and mdbtools, which knows nothing of our journal, reads
+// the rolled-back file as it was.
+//
+// The read-only case runs through the engine's file-system seam: the tests
+// run as root, where a file's mode does not stop a write, so the file system
+// given to the reader refuses every open for writing, as a read-only medium
+// does.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "jet/check/integrity_check.h"
+#include "jet/journal/journal.h"
+#include "jet/journal/journal_overlay_file.h"
+#include "jet/sharing/interrupted_change.h"
+#include "tests/jet/write_test_support.h"
+#include "tests/support/faulty_file_system.h"
+
+namespace {
+
+// Opens for reading only; an open for writing fails as on a read-only medium.
+class ReadOnlyFileSystem final : public jet::FileSystem {
+  public:
+    jet::Result<std::unique_ptr<jet::File>> openFile(const std::string& path,
+                                                     jet::OpenMode mode) override {
+        if (mode == jet::OpenMode::ReadWrite) return refused(path);
+        return jet::posixFileSystem().openFile(path, mode);
+    }
+    jet::Result<std::unique_ptr<jet::File>> createFile(const std::string& path) override {
+        return refused(path);
+    }
+    jet::Result<bool> fileExists(const std::string& path) override {
+        return jet::posixFileSystem().fileExists(path);
+    }
+    jet::Status removeFile(const std::string& path) override { return refused(path); }
+    jet::Status syncFolderOf(const std::string& path) override { return refused(path); }
+
+  private:
+    static jet::Status refused(const std::string& path) {
+        return jet::Status::ioError(path + ": " + std::strerror(EROFS));
+    }
+};
+
+struct KillCase {
+    const char* fixture;
+    const char* table;
+    const char* column;
+    size_t length;  // of the text inserted
+};
+
+class WriterKilledInCommit : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(WriterKilledInCommit, EveryOpenAfterwardsReadsACommittedState) {
+    const auto& param = GetParam();
+    testsupport::ScratchDir dir;
+    const auto path = dir.copyFixture(param.fixture);
+    const std::string journalPath = jet::Journal::pathFor(path.string());
+    const auto original = writetest::fileBytes(path);
+    const size_t rowsBefore = writetest::readRows(path, param.table).size();
+    const auto exportedBefore = writetest::mdbExport(path, param.table);
+    testsupport::FaultyFileSystem faulty(jet::posixFileSystem());
+    int rolledBack = 0;
+    int readAsBefore = 0;
+    for (uint64_t at = 1;; ++at) {
+        SCOPED_TRACE("killed at call " + std::to_string(at));
+        ASSERT_LT(at, 500u) << "the insert never ran through";
+        bool struck = false;
+        {
+            faulty.setPlan(testsupport::FaultPlan::none());
+            auto db = writetest::openWritable(path, &faulty);
+            ASSERT_TRUE(db);
+            faulty.setPlan(testsupport::FaultPlan::crashAt(at));
+            (void)db->insertRow(param.table, {{param.column, std::string(param.length, 'k')}});
+            struck = faulty.struck();
+        }
+        if (!struck) break;
+        const auto tornBytes = writetest::fileBytes(path);
+        const bool journalLeft = std::filesystem::exists(journalPath);
+        const auto journalBytes =
+            journalLeft ? writetest::fileBytes(journalPath) : std::vector<uint8_t>{};
+
+        // A reader that cannot write: the committed rows, nothing written.
+        ReadOnlyFileSystem readOnly;
+        auto file = readOnly.openFile(path.string(), jet::OpenMode::ReadOnly);
+        ASSERT_TRUE(file) << file.status().message();
+        auto overlay = std::make_unique<jet::JournalOverlayFile>(std::move(*file));
+        auto settled = jet::settleInterruptedChange(readOnly, path.string(), nullptr, *overlay);
+        ASSERT_TRUE(settled) << settled.status().message();
+        {
+            auto reader = jet::Database::open(std::move(overlay));
+            ASSERT_TRUE(reader) << reader.status().message();
+            const size_t rows = writetest::readRows(**reader, param.table).size();
+            if (*settled == jet::InterruptedChange::ReadAsBefore) {
+                ++readAsBefore;
+                EXPECT_EQ(rows, rowsBefore);
+            } else {
+                EXPECT_TRUE(rows == rowsBefore || rows == rowsBefore + 1) << rows;
+            }
+        }
+        EXPECT_EQ(writetest::fileBytes(path), tornBytes) << "the read-only reader wrote";
+        EXPECT_EQ(std::filesystem::exists(journalPath), journalLeft);
+        if (journalLeft) {
+            EXPECT_EQ(writetest::fileBytes(journalPath), journalBytes);
+        }
+
+        // A reader that may write, as the tools open: rolls back and says so.
+        {
+            auto reader = jet::Database::open(path.string());
+            ASSERT_TRUE(reader) << reader.status().message();
+            const size_t rows = writetest::readRows(**reader, param.table).size();
+            if ((*reader)->recovery() == jet::OpenRecovery::RolledBack) {
+                ++rolledBack;
+                EXPECT_EQ(rows, rowsBefore);
+                EXPECT_EQ(writetest::mdbExport(path, param.table), exportedBefore);
+                EXPECT_EQ(*settled, jet::InterruptedChange::ReadAsBefore)
+                    << "the read-only reader missed the change to read past";
+            } else {
+                EXPECT_TRUE(rows == rowsBefore || rows == rowsBefore + 1) << rows;
+            }
+        }
+        jet::InterruptedChange checked = jet::InterruptedChange::RolledBack;
+        auto report = jet::checkDatabaseFile(path.string(), {}, &checked);
+        ASSERT_TRUE(report) << report.status().message();
+        EXPECT_TRUE(report->isSound()) << report->faults().front().text;
+        EXPECT_EQ(checked, jet::InterruptedChange::None) << "the open left the change in place";
+
+        if (writetest::fileBytes(path) != original) {
+            EXPECT_EQ(writetest::readRows(path, param.table).size(), rowsBefore + 1);
+            std::filesystem::copy_file(testsupport::fixturePath(param.fixture), path,
+                                       std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add);
+        }
+        std::filesystem::remove(journalPath);
+    }
+    EXPECT_GT(rolledBack, 0) << "no kill left a change to roll back";
+    EXPECT_EQ(readAsBefore, rolledBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothVersions, WriterKilledInCommit,
+                         ::testing::Values(KillCase{"indexTestV1997.mdb", "Table1", "data", 40},
+                                           KillCase{"test2V2000.mdb", "MSP_PROJECTS",
+                                                    "PROJ_PROP_AUTHOR", 300}),
+                         [](const auto& param) {
+                             std::string name = param.param.fixture;
+                             return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace
