@@ -61,9 +61,6 @@ class RacedDatabase final : public jet::Database {
     jet::Result<jet::TableDef> tableDef(std::string_view name) override {
         return inner_->tableDef(name);
     }
-    jet::Result<std::vector<jet::Relationship>> relationships() override {
-        return inner_->relationships();
-    }
     jet::Result<std::unique_ptr<jet::Cursor>> openTable(std::string_view name) override {
         return inner_->openTable(name);
     }
