@@ -64,6 +64,9 @@ class RacedDatabase final : public jet::Database {
     jet::Result<std::unique_ptr<jet::Cursor>> openTable(std::string_view name) override {
         return inner_->openTable(name);
     }
+    jet::Result<std::vector<jet::Relationship>> relationships() override {
+        return inner_->relationships();
+    }
     jet::Result<jet::RowId> insertRow(std::string_view table,
                                       const jet::ColumnValues& values) override {
         return inner_->insertRow(table, values);
