@@ -17,7 +17,6 @@
 #include "jet/create/creation_table_layout.h"
 #include "jet/file_system.h"
 #include "jet/indexes/index_key.h"
-#include "jet/journal/journal.h"
 #include "jet/pages/data_page_editor.h"
 #include "jet/pages/format.h"
 #include "jet/tables/long_value.h"
@@ -421,16 +420,6 @@ Status createDatabase(const std::string& path, JetVersion version, std::span<con
     if (::lstat(path.c_str(), &existing) == 0) {
         return Status::invalidArgument(
             path + ": the file already exists; a new database never replaces a file");
-    }
-    // A journal left by an earlier file of this name would be taken for the
-    // new file's own by the next open.
-    const std::string journal = Journal::pathFor(path);
-    if (::lstat(journal.c_str(), &existing) == 0) {
-        return Status::invalidArgument(
-            path + ": " + journal +
-            " exists, left by an earlier file of this name by a program that stopped while "
-            "changing it; move it away (with that file, if you still have it) before making a "
-            "new database under this name");
     }
     JET_ASSIGN(auto image, buildDatabaseImage(version, tables, relationships));
 

@@ -180,23 +180,6 @@ class Refusals(unittest.TestCase):
         finally:
             shutil.rmtree(scratch)
 
-    def test_a_name_whose_journal_was_left_behind_is_refused(self):
-        # The next open would take the stale journal for the new file's own.
-        scratch = Path(tempfile.mkdtemp(prefix="jetdb-create-"))
-        try:
-            path = scratch / "cards.mdb"
-            journal = scratch / "cards.mdb-journal"
-            journal.write_bytes(b"a journal an earlier cards.mdb left\n")
-            result = subprocess.run([JETDB, "create", path, "--cards"],
-                                    capture_output=True, text=True)
-            self.assertEqual(result.returncode, 3, result.stderr)
-            self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
-            self.assertIn(str(journal), result.stderr)
-            self.assertFalse(path.exists())
-            self.assertEqual(sorted(p.name for p in scratch.iterdir()), ["cards.mdb-journal"])
-        finally:
-            shutil.rmtree(scratch)
-
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
