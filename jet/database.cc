@@ -274,6 +274,10 @@ class JetTransaction final : public Transaction {
         return change(table, [&](RelatedWriter& writer) { return writer.remove(row); });
     }
 
+    Status deleteRows(std::string_view table, std::span<const RowId> rows) override {
+        return change(table, [&](RelatedWriter& writer) { return writer.remove(rows); });
+    }
+
     Status commit() override {
         JET_TRY(usable());
         Status flushed = pages_.flush();

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,6 +54,9 @@ class Transaction {
     virtual Result<RowId> insertRow(std::string_view table, const ColumnValues& values) = 0;
     virtual Status updateRow(std::string_view table, RowId row, const ColumnValues& changes) = 0;
     virtual Status deleteRow(std::string_view table, RowId row) = 0;
+    // Deletes the rows as one change. A row that a cascading delete of
+    // another one took with it is already gone, and counts as deleted.
+    virtual Status deleteRows(std::string_view table, std::span<const RowId> rows) = 0;
 
     // Ends the transaction either way; an error means nothing was saved.
     virtual Status commit() = 0;

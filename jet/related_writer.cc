@@ -256,10 +256,16 @@ Status RelatedWriter::update(RowId row, const ColumnValues& changes) {
 }
 
 Status RelatedWriter::remove(RowId row) {
+    return remove(std::span<const RowId>(&row, 1));
+}
+
+Status RelatedWriter::remove(std::span<const RowId> rows) {
     if (bindingAs(table_.def, false).empty()) {
-        return TableWriter(pages_, *context_.format, context_.header.codePage, table_).remove(row);
+        TableWriter writer(pages_, *context_.format, context_.header.codePage, table_);
+        for (RowId row : rows) JET_TRY(writer.remove(row));
+        return Status::ok();
     }
-    return removeRows(table_, row);
+    return removeRows(table_, rows);
 }
 
 Status RelatedWriter::updateRow(const TableDefinition& table, RowId row,
@@ -314,9 +320,10 @@ Status RelatedWriter::updateRow(const TableDefinition& table, RowId row,
     return Status::ok();
 }
 
-Status RelatedWriter::removeRows(const TableDefinition& table, RowId row) {
+Status RelatedWriter::removeRows(const TableDefinition& table, std::span<const RowId> asked) {
     // Breadth first, with the rows gone remembered: a chain of cascades ends
-    // however it loops back. Refusals wait for the end, as a row that refers
+    // however it loops back, and a row asked for that a cascade took first
+    // is not asked for again. Refusals wait for the end, as a row that refers
     // to a deleted one may go later in the same cascade.
     std::map<std::string, TableDefinition> definitions;
     auto definitionFor = [&](const std::string& name) -> Result<const TableDefinition*> {
@@ -334,7 +341,8 @@ Status RelatedWriter::removeRows(const TableDefinition& table, RowId row) {
         std::string fromTable;
         std::vector<Value> key;
     };
-    std::deque<Pending> queue{{&table, row}};
+    std::deque<Pending> queue;
+    for (RowId row : asked) queue.push_back({&table, row});
     std::set<std::pair<uint32_t, uint32_t>> removed;
     std::vector<MustBeFree> mustBeFree;
     while (!queue.empty()) {

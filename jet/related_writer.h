@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -53,6 +54,9 @@ class RelatedWriter {
     Result<RowId> insert(const ColumnValues& values);
     Status update(RowId row, const ColumnValues& changes);
     Status remove(RowId row);
+    // Removes the rows in one go: one that a cascade from another took with
+    // it is already gone, and counts as removed.
+    Status remove(std::span<const RowId> rows);
 
   private:
     std::vector<const Relationship*> bindingAs(const TableDef& def, bool referencing) const;
@@ -67,7 +71,7 @@ class RelatedWriter {
                              const std::vector<Value>& values);
     Status updateRow(const TableDefinition& table, RowId row, const ColumnValues& changes,
                      int depth);
-    Status removeRows(const TableDefinition& table, RowId row);
+    Status removeRows(const TableDefinition& table, std::span<const RowId> asked);
 
     TransactionPages& pages_;
     DatabaseContext& context_;

@@ -173,6 +173,15 @@ TEST_P(RelationshipTest, ChangesKeepTheRulesOrAreRefusedWhole) {
          [](Database& db) { return db.deleteRow("Customers", rowOf(db, "Customers", 3)); },
          false,
          {2, 2, 3, 2}},
+        {"rows deleted together, one taken first by the other's cascade",
+         [](Database& db) -> jet::Status {
+             const jet::RowId rows[] = {rowOf(db, "Customers", 3), rowOf(db, "Customers", 4)};
+             JET_ASSIGN(auto transaction, db.beginTransaction());
+             JET_TRY(transaction->deleteRows("Customers", rows));
+             return transaction->commit();
+         },
+         false,
+         {2, 2, 3, 2}},
         {"a change outside every key",
          [](Database& db) {
              return db.updateRow("Customers", rowOf(db, "Customers", 1), {{"Name", T("Anna")}});

@@ -104,11 +104,13 @@ struct Race {
 TEST(RowChangeRace, RowsAreChosenAfterAnotherWritersLastCommit) {
     const Race races[] = {
         {"update",
-         [](jet::Transaction& t, const jet::TableDef& def, jet::RowId row) {
-             return t.updateRow(def.name, row, {{"Flag", int32_t{1}}});
+         [](jet::Transaction& t, const jet::TableDef& def, std::span<const jet::RowId> rows) {
+             for (jet::RowId row : rows)
+                 JET_TRY(t.updateRow(def.name, row, {{"Flag", int32_t{1}}}));
+             return jet::Status::ok();
          }},
         {"delete", [](jet::Transaction& t, const jet::TableDef& def,
-                      jet::RowId row) { return t.deleteRow(def.name, row); }},
+                      std::span<const jet::RowId> rows) { return t.deleteRows(def.name, rows); }},
     };
     for (const Race& race : races) {
         SCOPED_TRACE(race.command);

@@ -23,8 +23,11 @@ int runDelete(const Invocation& invocation) {
     }
 
     auto prepare = [](const jet::TableDef&, std::string&) { return jet::Status::ok(); };
-    auto change = [](jet::Transaction& transaction, const jet::TableDef& def, jet::RowId row) {
-        return transaction.deleteRow(def.name, row);
+    // One call for all the rows: a row that a cascading delete of another
+    // took with it is already gone, not missing.
+    auto change = [](jet::Transaction& transaction, const jet::TableDef& def,
+                     std::span<const jet::RowId> rows) {
+        return transaction.deleteRows(def.name, rows);
     };
     return changeRows(invocation.arguments[0], invocation.arguments[1], where.members, prepare,
                       change);

@@ -60,12 +60,10 @@ int changeRowsOf(jet::Database& database, const std::string& path, const std::st
     if (!rows) return reportFileError({path, def->name}, rows.status());
 
     if (!rows->empty()) {
-        for (const jet::RowId& row : *rows) {
-            if (auto status = change(**transaction, *def, row); !status) {
-                const ErrorPlace place{path, def->name};
-                return reportFileError(place, std::string(withoutPlace(status.message(), place)) +
-                                                  "; no row was changed");
-            }
+        if (auto status = change(**transaction, *def, *rows); !status) {
+            const ErrorPlace place{path, def->name};
+            return reportFileError(
+                place, std::string(withoutPlace(status.message(), place)) + "; no row was changed");
         }
         if (auto status = (*transaction)->commit(); !status) {
             return reportFileError({path, def->name}, status);

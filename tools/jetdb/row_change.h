@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,12 @@ Assignments readAssignments(const std::vector<std::string>& words);
 // Every --where option's COLUMN=VALUE; all of them must hold for a row.
 std::vector<std::string> whereWords(const Invocation& invocation);
 
-using RowChange = std::function<jet::Status(jet::Transaction&, const jet::TableDef&, jet::RowId)>;
+// Changes the chosen rows within the transaction.
+using RowChange = std::function<jet::Status(jet::Transaction&, const jet::TableDef&,
+                                            std::span<const jet::RowId>)>;
 
 // Opens FILE for writing, begins one transaction, selects TABLE's rows by
-// `where` under its write lock, applies `change` to each and prints the
+// `where` under its write lock, applies `change` to them and prints their
 // count. Returns the exit status.
 // `prepare` turns the command's own values into what `change` uses; it runs
 // once the table's definition is known and names the column at fault.

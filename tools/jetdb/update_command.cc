@@ -29,8 +29,10 @@ int runUpdate(const Invocation& invocation) {
         JET_ASSIGN(changes, columnValues(def, sets.members, ValueSource::CommandLine, column));
         return jet::Status::ok();
     };
-    auto change = [&](jet::Transaction& transaction, const jet::TableDef& def, jet::RowId row) {
-        return transaction.updateRow(def.name, row, changes);
+    auto change = [&](jet::Transaction& transaction, const jet::TableDef& def,
+                      std::span<const jet::RowId> rows) {
+        for (jet::RowId row : rows) JET_TRY(transaction.updateRow(def.name, row, changes));
+        return jet::Status::ok();
     };
     return changeRows(path, table, where.members, prepare, change);
 }
