@@ -354,6 +354,8 @@ OpenRecovery openRecoveryOf(InterruptedChange settled) {
             return OpenRecovery::Completed;
         case InterruptedChange::ReadAsBefore:
             return OpenRecovery::ReadAsBefore;
+        case InterruptedChange::ForeignJournal:
+            return OpenRecovery::ForeignJournal;
     }
     return OpenRecovery::None;
 }
@@ -391,9 +393,15 @@ Result<std::unique_ptr<Database>> openFile(std::unique_ptr<File> file,
         pager = std::move(*created);
         // Beginning a transaction rolls back what a crashed writer left half done.
         auto begun = pager->begin();
-        if (!begun) return inFile(begun.status(), view.name());
-        begun->rollback();
-        if (pager->takeRolledBack()) recovery = OpenRecovery::RolledBack;
+        if (begun) {
+            begun->rollback();
+            if (pager->takeRolledBack()) recovery = OpenRecovery::RolledBack;
+        } else if (pager->foreignJournal()) {
+            // Read as the file stands; every change is refused with why.
+            recovery = OpenRecovery::ForeignJournal;
+        } else {
+            return inFile(begun.status(), view.name());
+        }
         header = readDatabaseHeader(view);
         if (!header) return inFile(header.status(), view.name());
     }

@@ -69,6 +69,11 @@ enum class OpenRecovery {
     RolledBack,    // the file was put back to its state before that change
     Completed,     // the change had reached the file whole and was kept
     ReadAsBefore,  // the file cannot be written: it is read as it was before the change
+    // The journal of that change belongs to another copy of the file (it was
+    // restored or replaced since): the journal is left alone, the file is
+    // read as it stands, and every change is refused while the journal is
+    // there.
+    ForeignJournal,
 };
 
 class Database {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "jet/journal/journal_records.h"
+#include "jet/util/crc64.h"
 
 namespace jet {
 namespace {
@@ -149,8 +150,9 @@ Status Journal::writeHeader(const JournalHeader& header) {
     return file_->writeAt(0, sector);
 }
 
-Status Journal::writeTransaction(File& database, uint32_t pageSize, std::span<const uint32_t> pages,
-                                 uint64_t originalLength, uint64_t newLength, uint64_t newState) {
+Status Journal::writeTransaction(File& database, uint32_t pageSize,
+                                 std::span<const JournaledPage> pages, uint64_t originalLength,
+                                 uint64_t newLength, uint64_t newState) {
     if (condition_ != JournalCondition::Idle) {
         return Status::invalidArgument(path_ + ": a transaction began on a journal not idle");
     }
@@ -169,9 +171,9 @@ Status Journal::writeTransaction(File& database, uint32_t pageSize, std::span<co
 
     JournalRecordWriter writer(*file_, header);
     std::vector<uint8_t> page(pageSize);
-    for (uint32_t number : pages) {
-        JET_TRY(database.readAt(uint64_t{number} * pageSize, page));
-        JET_TRY(writer.add(number, page));
+    for (const JournaledPage& changed : pages) {
+        JET_TRY(database.readAt(uint64_t{changed.number} * pageSize, page));
+        JET_TRY(writer.add(changed.number, page, changed.after));
     }
     JET_TRY(writer.finish());
     JET_TRY(file_->sync());
@@ -205,7 +207,52 @@ Result<uint64_t> Journal::fittingLength(File& database) {
     return length;
 }
 
+Result<bool> Journal::belongsTo(File& database) {
+    if (!journalHasNewSums(header_)) return true;
+    JET_ASSIGN(uint64_t length, database.size());
+    if (length < header_.originalLength ||
+        length > std::max(header_.originalLength, header_.newLength)) {
+        return false;
+    }
+    const JournalHeader header = header_;
+    JournalRecordReader reader(*file_, header);
+    JET_TRY(reader.start());
+    std::vector<uint8_t> original(header.pageSize);
+    std::vector<uint8_t> now(header.pageSize);
+    for (uint32_t i = 0; i < header.recordCount; ++i) {
+        JET_ASSIGN(uint32_t number, reader.next(original));
+        // Below the original length, so within the file.
+        JET_TRY(database.readAt(uint64_t{number} * header.pageSize, now));
+        for (size_t at = 0; at < header.pageSize; at += kJournalSectorSize) {
+            auto sector = std::span<const uint8_t>(now).subspan(at, kJournalSectorSize);
+            auto before = std::span<const uint8_t>(original).subspan(at, kJournalSectorSize);
+            if (std::equal(sector.begin(), sector.end(), before.begin())) continue;
+            if (Crc64::of(sector) != reader.newSectorSum(at / kJournalSectorSize)) return false;
+        }
+    }
+    return true;
+}
+
+Status Journal::notItsFile(const File& database) const {
+    return Status::corruption(
+        database.name() + ": the journal " + path_ +
+        ", left by a change that stopped half done, does not belong to the file as it is now "
+        "(it was restored from a copy, replaced or changed by another program since); the "
+        "journal was not applied, the file is read as it stands and cannot be changed while "
+        "the journal is there. If the file was put there on purpose, move " +
+        path_ + " away; otherwise put back the file the journal belongs to");
+}
+
+Status Journal::checkOwnFile(File& database) {
+    JET_ASSIGN(JournalCondition condition, inspect());
+    if (condition != JournalCondition::Hot) return Status::ok();
+    JET_ASSIGN(bool own, belongsTo(database));
+    if (!own) return notItsFile(database);
+    return Status::ok();
+}
+
 Result<JournalOriginals> Journal::originals(File& database) {
+    JET_TRY(checkOwnFile(database));
     JET_ASSIGN(JournalCondition condition, inspect());
     if (condition != JournalCondition::Hot) {
         return Status::corruption(path_ + ": the journal is not whole, so it cannot restore " +
@@ -243,6 +290,7 @@ Status Journal::putBack(File& database, uint64_t length) {
 }
 
 Status Journal::rollBack(File& database) {
+    JET_TRY(checkOwnFile(database));
     JET_ASSIGN(uint64_t length, prepareRecovery(database));
     return putBack(database, length);
 }
@@ -289,6 +337,7 @@ Status Journal::resyncNewState(File& database) {
 }
 
 Result<bool> Journal::recover(File& database) {
+    JET_TRY(checkOwnFile(database));
     JET_ASSIGN(uint64_t length, prepareRecovery(database));
     JET_ASSIGN(bool whole, holdsNewState(database, length));
     if (whole) {

@@ -79,6 +79,13 @@ struct ChangeStamp {
 // (a writer may be halfway through writing it).
 ChangeStamp changeStampOf(std::span<const uint8_t, kJournalSectorSize> sector);
 
+// A page a transaction changes that lies within the database's original
+// length, with its bytes after the transaction.
+struct JournaledPage {
+    uint32_t number = 0;
+    std::span<const uint8_t> after;
+};
+
 class Journal {
   public:
     static std::string pathFor(const std::string& databasePath);
@@ -107,15 +114,23 @@ class Journal {
     // NotSupported for a journal of a later format, which is left alone.
     Result<JournalCondition> inspect();
 
-    // Records a transaction: its header and the original bytes of `pages`
-    // (ascending, each below originalLength), read from `database`, and the
-    // JournalNewState sum of every page it will write. Syncs the journal; the
-    // database may be written once this succeeds.
-    Status writeTransaction(File& database, uint32_t pageSize, std::span<const uint32_t> pages,
+    // Records a transaction: its header, the original bytes of `pages`
+    // (ascending, each below originalLength) read from `database` with the
+    // sums of their new bytes, and the JournalNewState sum of every page it
+    // will write. Syncs the journal; the database may be written once this
+    // succeeds.
+    Status writeTransaction(File& database, uint32_t pageSize, std::span<const JournaledPage> pages,
                             uint64_t originalLength, uint64_t newLength, uint64_t newState);
+    // Whether a hot journal's transaction can have left `database` as it
+    // stands (journal_format.h says how it is told); always true for a
+    // journal of the first format, which carries no proof.
+    Result<bool> belongsTo(File& database);
+    // The error for a hot journal that does not belong to `database`: names
+    // both files and what to do.
+    Status notItsFile(const File& database) const;
     // Puts the original pages and length of a hot journal back into
     // `database` and syncs it. Writes nothing unless the journal checks out
-    // whole and fits the database.
+    // whole and belongs to the database (the error is then notItsFile()).
     Status rollBack(File& database);
     // Ends a hot journal's transaction in `database`, as a crash left it:
     // keeps the change when the database holds its whole new state (writing
@@ -145,6 +160,8 @@ class Journal {
     // left it.
     Result<uint64_t> fittingLength(File& database);
     Status putBack(File& database, uint64_t length);
+    // notItsFile() for a hot journal that does not belong to `database`.
+    Status checkOwnFile(File& database);
     // Calls `visit` with each page the hot transaction wrote, ascending, and
     // its bytes in `database` now.
     template <typename Visit>

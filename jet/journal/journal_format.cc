@@ -63,7 +63,7 @@ uint64_t loadLittleEndian64(std::span<const uint8_t> bytes) {
 void encodeJournalHeader(const JournalHeader& header, std::span<uint8_t, kJournalSectorSize> out) {
     std::fill(out.begin(), out.end(), uint8_t{0});
     std::copy(kMagic.begin(), kMagic.end(), out.begin());
-    store32(out, kVersionAt, kJournalFormatVersion);
+    store32(out, kVersionAt, header.version);
     store32(out, kPageSizeAt, header.pageSize);
     storeLittleEndian64(out.subspan(kFileIdAt), header.fileId);
     storeLittleEndian64(out.subspan(kSequenceAt), header.sequence);
@@ -87,12 +87,13 @@ Result<JournalHeader> decodeJournalHeader(std::span<const uint8_t, kJournalSecto
         return damaged("fails its checksum");
     }
     uint32_t version = load32(sector, kVersionAt);
-    if (version != kJournalFormatVersion) {
+    if (version != kJournalFormatVersion && version != kJournalFormatWithoutNewSums) {
         return Status::notSupported("the journal is of format version " + std::to_string(version) +
-                                    ", this program knows version " +
+                                    ", this program knows versions up to " +
                                     std::to_string(kJournalFormatVersion));
     }
     JournalHeader header;
+    header.version = version;
     header.pageSize = load32(sector, kPageSizeAt);
     header.fileId = loadLittleEndian64(sector.subspan(kFileIdAt));
     header.sequence = loadLittleEndian64(sector.subspan(kSequenceAt));
@@ -135,12 +136,21 @@ Result<JournalHeader> decodeJournalHeader(std::span<const uint8_t, kJournalSecto
     return header;
 }
 
-uint64_t journalRecordSize(uint32_t pageSize) {
-    return 4 + uint64_t{pageSize} + 8;
+bool journalHasNewSums(const JournalHeader& header) {
+    return header.version != kJournalFormatWithoutNewSums;
 }
 
-uint64_t journalBodySectors(uint32_t pageSize, uint32_t recordCount) {
-    uint64_t bytes = journalRecordSize(pageSize) * recordCount;
+uint64_t journalNewSumsSize(const JournalHeader& header) {
+    if (!journalHasNewSums(header)) return 0;
+    return uint64_t{header.pageSize} / kJournalSectorSize * 8;
+}
+
+uint64_t journalRecordSize(const JournalHeader& header) {
+    return 4 + uint64_t{header.pageSize} + journalNewSumsSize(header) + 8;
+}
+
+uint64_t journalBodySectors(const JournalHeader& header) {
+    uint64_t bytes = journalRecordSize(header) * header.recordCount;
     return (bytes + kJournalSectorPayload - 1) / kJournalSectorPayload;
 }
 
@@ -163,7 +173,7 @@ uint64_t journalHeaderChecksum(const JournalHeader& header) {
 }
 
 uint64_t journalRecordChecksum(uint64_t headerChecksum, uint32_t index, uint32_t page,
-                               std::span<const uint8_t> bytes) {
+                               std::span<const uint8_t> bytes, std::span<const uint8_t> newSums) {
     std::array<uint8_t, 16> prefix{};
     storeLittleEndian64(prefix, headerChecksum);
     store32(prefix, 8, index);
@@ -171,6 +181,7 @@ uint64_t journalRecordChecksum(uint64_t headerChecksum, uint32_t index, uint32_t
     Crc64 crc;
     crc.update(prefix);
     crc.update(bytes);
+    crc.update(newSums);
     return crc.value();
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "jet/util/crc64.h"
+
 namespace jet {
 namespace {
 
@@ -46,11 +48,24 @@ void JournalRecordWriter::appendStream(std::span<const uint8_t> bytes) {
     }
 }
 
-Status JournalRecordWriter::add(uint32_t page, std::span<const uint8_t> original) {
+Status JournalRecordWriter::add(uint32_t page, std::span<const uint8_t> original,
+                                std::span<const uint8_t> after) {
+    std::vector<uint8_t> newSums(journalNewSumsSize(header_));
+    if (!newSums.empty() && after.size() != header_.pageSize) {
+        return Status::invalidArgument(journal_.name() + ": page " + std::to_string(page) +
+                                       " has no new bytes to journal");
+    }
+    for (size_t at = 0; at < newSums.size(); at += 8) {
+        storeLittleEndian64(
+            std::span<uint8_t>(newSums).subspan(at),
+            Crc64::of(after.subspan(at / 8 * kJournalSectorSize, kJournalSectorSize)));
+    }
     std::array<uint8_t, 8> checksum{};
-    storeLittleEndian64(checksum, journalRecordChecksum(headerChecksum_, index_, page, original));
+    storeLittleEndian64(checksum,
+                        journalRecordChecksum(headerChecksum_, index_, page, original, newSums));
     appendStream(littleEndian32(page));
     appendStream(original);
+    appendStream(newSums);
     appendStream(checksum);
     ++index_;
     size_t whole = buffer_.size() - (sectorUsed_ == 0 ? 0 : kJournalStampSize + sectorUsed_);
@@ -78,7 +93,8 @@ JournalRecordReader::JournalRecordReader(File& journal, const JournalHeader& hea
     : journal_(journal),
       header_(header),
       headerChecksum_(journalHeaderChecksum(header)),
-      totalSectors_(journalBodySectors(header.pageSize, header.recordCount)) {}
+      totalSectors_(journalBodySectors(header)),
+      newSums_(journalNewSumsSize(header)) {}
 
 Status JournalRecordReader::start() {
     JET_ASSIGN(uint64_t size, journal_.size());
@@ -132,12 +148,13 @@ Result<uint32_t> JournalRecordReader::next(std::span<uint8_t> original) {
     std::array<uint8_t, 8> checksum{};
     JET_TRY(readStream(pageBytes));
     JET_TRY(readStream(original));
+    JET_TRY(readStream(newSums_));
     JET_TRY(readStream(checksum));
     uint32_t page =
         static_cast<uint32_t>(pageBytes[0]) | (static_cast<uint32_t>(pageBytes[1]) << 8) |
         (static_cast<uint32_t>(pageBytes[2]) << 16) | (static_cast<uint32_t>(pageBytes[3]) << 24);
     if (loadLittleEndian64(checksum) !=
-        journalRecordChecksum(headerChecksum_, index_, page, original)) {
+        journalRecordChecksum(headerChecksum_, index_, page, original, newSums_)) {
         return incomplete(journal_,
                           "journal record " + std::to_string(index_) + " fails its checksum");
     }
@@ -147,6 +164,10 @@ Result<uint32_t> JournalRecordReader::next(std::span<uint8_t> original) {
     }
     ++index_;
     return page;
+}
+
+uint64_t JournalRecordReader::newSectorSum(size_t sector) const {
+    return loadLittleEndian64(std::span<const uint8_t>(newSums_).subspan(sector * 8));
 }
 
 }  // namespace jet

@@ -19,7 +19,9 @@ class JournalRecordWriter {
     // it, a few hundred kilobytes per write, so a small transaction takes one.
     JournalRecordWriter(File& journal, const JournalHeader& header);
 
-    Status add(uint32_t page, std::span<const uint8_t> original);
+    // `after`: the page's bytes once the transaction is written, whose
+    // sectors' sums the record carries (unused by a version 1 header).
+    Status add(uint32_t page, std::span<const uint8_t> original, std::span<const uint8_t> after);
     // Writes what is still buffered. Does not sync.
     Status finish();
 
@@ -48,6 +50,9 @@ class JournalRecordReader {
     // the record fails its checksum, or it names a page beyond the original
     // database.
     Result<uint32_t> next(std::span<uint8_t> original);
+    // The sums of the new sectors of the record next() read last: one per
+    // 512 bytes of the page; none in a version 1 journal.
+    uint64_t newSectorSum(size_t sector) const;
 
   private:
     Status readStream(std::span<uint8_t> out);
@@ -59,6 +64,7 @@ class JournalRecordReader {
     uint64_t totalSectors_;
     uint64_t loadedSectors_ = 0;
     uint32_t index_ = 0;
+    std::vector<uint8_t> newSums_;
     std::vector<uint8_t> chunk_;
     size_t chunkSectors_ = 0;
     size_t sectorInChunk_ = 0;

@@ -167,10 +167,10 @@ Status PageTransaction::writeOut() {
     if (pages_.empty()) return Status::ok();
     File& database = pager_->database_;
     const uint64_t originalPages = originalLength_ / pageSize_;
-    std::vector<uint32_t> journaled;
+    std::vector<JournaledPage> journaled;
     JournalNewState newState;
     for (const auto& [number, bytes] : pages_) {
-        if (number < originalPages) journaled.push_back(number);
+        if (number < originalPages) journaled.push_back({number, bytes});
         newState.add(number, bytes);
     }
 

@@ -71,8 +71,15 @@ Result<PageTransaction> Pager::begin() {
 
 Result<PageTransaction> Pager::beginLocked() {
     JET_ASSIGN(Journal journal, Journal::openForWriting(fs_, journalPath_));
+    foreignJournal_ = false;
     if (journal.condition() == JournalCondition::Hot) {
-        // Another writer died in the middle of its transaction.
+        // Another writer died in the middle of its transaction; its journal
+        // is left as it is when the file is no longer the one it changed.
+        JET_ASSIGN(bool own, journal.belongsTo(database_));
+        if (!own) {
+            foreignJournal_ = true;
+            return journal.notItsFile(database_);
+        }
         auto recovered = journal.recover(database_);
         if (!recovered) {
             return recovered.status().withContext(

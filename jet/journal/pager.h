@@ -68,6 +68,9 @@ class Pager {
 
     // True once after a begin() rolled back what a crashed writer left.
     bool takeRolledBack() { return rolledBack_.exchange(false); }
+    // True while begin() refuses because the hot journal beside the database
+    // belongs to another copy of it (Journal::notItsFile()).
+    bool foreignJournal() const { return foreignJournal_; }
 
     uint32_t pageSize() const { return pageSize_; }
     const std::string& databasePath() const { return databasePath_; }
@@ -95,6 +98,7 @@ class Pager {
     PagerOptions options_;
     std::atomic<bool> closed_ = false;
     std::atomic<bool> rolledBack_ = false;
+    std::atomic<bool> foreignJournal_ = false;
 
     std::mutex mutex_;
     std::condition_variable free_;

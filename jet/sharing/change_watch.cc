@@ -85,7 +85,11 @@ Status ChangeWatch::beforeRead(PageCache& pages) {
     // Unless its writer has gone: then the change is rolled back, or read
     // past through the journal.
     bool overlaySwitched = false;
-    if (now.stamp.inTransaction && now.stamp.fileId != 0 && overlay_ != nullptr) {
+    // A journal found to be another copy's is proved again only once the
+    // journal or the file changes.
+    const bool provedForeign =
+        lastSettled_ == InterruptedChange::ForeignJournal && looked_ && now.sameState(known_);
+    if (now.stamp.inTransaction && now.stamp.fileId != 0 && overlay_ != nullptr && !provedForeign) {
         const bool before = overlay_->readingAsBefore();
         JET_ASSIGN(lastSettled_, settleInterruptedChange(posixFileSystem(), databasePath_,
                                                          lockFile_, *overlay_, settleOptions_));

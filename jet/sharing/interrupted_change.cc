@@ -16,6 +16,8 @@ Result<InterruptedChange> rollBackLocked(FileSystem& fs, const std::string& data
     }
     Journal& journal = *opened;
     if (journal.condition() != JournalCondition::Hot) return InterruptedChange::None;
+    JET_ASSIGN(bool own, journal.belongsTo(database));
+    if (!own) return InterruptedChange::ForeignJournal;
     auto recovered = journal.recover(database);
     if (!recovered) {
         return recovered.status().withContext(databasePath +
@@ -79,6 +81,11 @@ Result<InterruptedChange> settleInterruptedChange(FileSystem& fs, const std::str
     if (opened->condition() != JournalCondition::Hot) {
         overlay.readAsItStands();
         return InterruptedChange::None;
+    }
+    JET_ASSIGN(bool own, opened->belongsTo(overlay.database()));
+    if (!own) {
+        overlay.readAsItStands();
+        return InterruptedChange::ForeignJournal;
     }
     auto originals = opened->originals(overlay.database());
     if (!originals) {

@@ -20,11 +20,13 @@
 namespace jet {
 
 enum class InterruptedChange {
-    None,          // no change was cut off, or its writer is still at work
-    RolledBack,    // the file is back to its state before the change
-    Completed,     // the change had reached the file whole; it was kept (or is
-                   // read so, where the file cannot be written)
-    ReadAsBefore,  // the file cannot be written: read as it was before the change
+    None,            // no change was cut off, or its writer is still at work
+    RolledBack,      // the file is back to its state before the change
+    Completed,       // the change had reached the file whole; it was kept (or is
+                     // read so, where the file cannot be written)
+    ReadAsBefore,    // the file cannot be written: read as it was before the change
+    ForeignJournal,  // the journal belongs to another copy of the file (restored or
+                     // replaced since): not applied, the file read as it stands
 };
 
 struct InterruptedChangeOptions {
@@ -38,7 +40,8 @@ struct InterruptedChangeOptions {
 // the caller's own when it has joined one, otherwise one is joined for the
 // rollback and left again. `overlay` is the caller's file over the database:
 // it reads through the journal after ReadAsBefore and as the file stands
-// otherwise. An error when the journal does not fit the database.
+// otherwise. An error when the journal cannot be read or, of the first
+// format, does not fit the database.
 Result<InterruptedChange> settleInterruptedChange(FileSystem& fs, const std::string& databasePath,
                                                   LockFile* lockFile, JournalOverlayFile& overlay,
                                                   const InterruptedChangeOptions& options = {});

@@ -14,9 +14,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "jet/check/integrity_check.h"
+#include "jet/create/database_creator.h"
 #include "jet/journal/journal.h"
 #include "jet/journal/journal_overlay_file.h"
 #include "jet/sharing/interrupted_change.h"
@@ -152,5 +155,103 @@ INSTANTIATE_TEST_SUITE_P(BothVersions, WriterKilledInCommit,
                              std::string name = param.param.fixture;
                              return name.substr(0, name.find('.'));
                          });
+
+// After a writer stopped halfway through a change, the user puts another
+// file under its name: yesterday's copy, or a new database. The journal is
+// not that file's: no open applies or removes it, every open reads the file
+// as it stands, and a change is refused with a message naming both files.
+TEST(ForeignJournal, NoOpenAppliesAJournalToAnotherCopyOfItsFile) {
+    testsupport::ScratchDir dir;
+    const auto path = dir.copyFixture("indexTestV1997.mdb");
+    const std::string journalPath = jet::Journal::pathFor(path.string());
+    const auto yesterday = writetest::fileBytes(path);
+    const size_t rowsYesterday = writetest::readRows(path, "Table1").size();
+    {
+        auto db = writetest::openWritable(path);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->insertRow("Table1", {{"data", std::string("today")}}));
+    }
+    std::vector<uint8_t> hotJournal;
+    testsupport::FaultyFileSystem faulty(jet::posixFileSystem());
+    for (uint64_t at = 1; hotJournal.empty(); ++at) {
+        ASSERT_LT(at, 500u) << "no kill left a hot journal";
+        faulty.setPlan(testsupport::FaultPlan::none());
+        auto db = writetest::openWritable(path, &faulty);
+        ASSERT_TRUE(db);
+        faulty.setPlan(testsupport::FaultPlan::crashAt(at));
+        (void)db->insertRow("Table1", {{"data", std::string("stopped")}});
+        ASSERT_TRUE(faulty.struck()) << "the change ran through, no kill left a hot journal";
+        auto journal = jet::Journal::openForReading(jet::posixFileSystem(), journalPath);
+        if (journal && journal->condition() == jet::JournalCondition::Hot) {
+            hotJournal = writetest::fileBytes(journalPath);
+        }
+    }
+
+    struct Replacement {
+        const char* name;
+        std::function<void()> put;
+        size_t rows;
+    };
+    const jet::NewTable table{"Table1", {{"data", jet::ColumnType::Text, 50}}, {}, {}};
+    const Replacement replacements[] = {
+        {"yesterday's copy restored",
+         [&] {
+             std::ofstream out(path, std::ios::binary | std::ios::trunc);
+             out.write(reinterpret_cast<const char*>(yesterday.data()),
+                       static_cast<std::streamsize>(yesterday.size()));
+         },
+         rowsYesterday},
+        {"a new database made under the name",
+         [&] {
+             std::filesystem::remove(path);
+             ASSERT_TRUE(jet::createDatabase(path.string(), jet::JetVersion::Jet3, {&table, 1}));
+         },
+         0},
+    };
+    for (const auto& replacement : replacements) {
+        SCOPED_TRACE(replacement.name);
+        replacement.put();
+        const auto fileBefore = writetest::fileBytes(path);
+
+        ReadOnlyFileSystem readOnly;
+        auto file = readOnly.openFile(path.string(), jet::OpenMode::ReadOnly);
+        ASSERT_TRUE(file);
+        jet::JournalOverlayFile overlay(std::move(*file));
+        auto settled = jet::settleInterruptedChange(readOnly, path.string(), nullptr, overlay);
+        ASSERT_TRUE(settled) << settled.status().message();
+        EXPECT_EQ(*settled, jet::InterruptedChange::ForeignJournal);
+        EXPECT_FALSE(overlay.readingAsBefore());
+
+        for (jet::OpenMode mode : {jet::OpenMode::ReadOnly, jet::OpenMode::ReadWrite}) {
+            jet::DatabaseOptions options;
+            options.mode = mode;
+            auto db = jet::Database::open(path.string(), options);
+            ASSERT_TRUE(db) << db.status().message();
+            EXPECT_EQ((*db)->recovery(), jet::OpenRecovery::ForeignJournal);
+            EXPECT_EQ(writetest::readRows(**db, "Table1").size(), replacement.rows);
+            if (mode == jet::OpenMode::ReadWrite) {
+                auto refused = (*db)->insertRow("Table1", {{"data", std::string("x")}});
+                ASSERT_FALSE(refused);
+                const std::string& message = refused.status().message();
+                EXPECT_NE(message.find(path.string() + ":"), std::string::npos) << message;
+                EXPECT_NE(message.find(journalPath + ","), std::string::npos) << message;
+                EXPECT_NE(message.find("move"), std::string::npos) << message;
+            }
+        }
+        jet::InterruptedChange checked = jet::InterruptedChange::None;
+        auto report = jet::checkDatabaseFile(path.string(), {}, &checked);
+        ASSERT_TRUE(report) << report.status().message();
+        EXPECT_TRUE(report->isSound());
+        EXPECT_EQ(checked, jet::InterruptedChange::ForeignJournal);
+
+        EXPECT_EQ(writetest::fileBytes(path), fileBefore);
+        EXPECT_EQ(writetest::fileBytes(journalPath), hotJournal);
+    }
+    // Moved away, as the message says, the journal stops nothing.
+    std::filesystem::rename(journalPath, journalPath + ".old");
+    auto db = writetest::openWritable(path);
+    ASSERT_TRUE(db);
+    EXPECT_TRUE(db->insertRow("Table1", {{"data", std::string("after")}}));
+}
 
 }  // namespace

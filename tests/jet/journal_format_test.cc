@@ -146,13 +146,13 @@ TEST(JournalHeader, RefusesContradictoryFields) {
 TEST(JournalHeader, ALaterFormatVersionIsNotSupportedRatherThanDamaged) {
     Sector sector{};
     jet::encodeJournalHeader(transactionHeader(), sector);
-    sector[8] = 2;  // version
+    sector[8] = 3;  // version
     jet::storeLittleEndian64(std::span<uint8_t>(sector).subspan(56),
                              jet::Crc64::of(std::span<const uint8_t>(sector).first(56)));
     auto decoded = jet::decodeJournalHeader(sector);
     ASSERT_FALSE(decoded.isOk());
     EXPECT_EQ(decoded.status().code(), jet::Status::Code::NotSupported);
-    EXPECT_NE(decoded.status().message().find("version 2"), std::string::npos);
+    EXPECT_NE(decoded.status().message().find("version 3"), std::string::npos);
 }
 
 TEST(JournalHeader, UnknownStateIsRefused) {

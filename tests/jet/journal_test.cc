@@ -15,6 +15,7 @@
 
 #include "jet/journal/journal.h"
 #include "jet/journal/journal_format.h"
+#include "jet/journal/journal_records.h"
 #include "jet/util/crc64.h"
 #include "tests/jet/transaction_scenario.h"
 #include "tests/support/crash_file_system.h"
@@ -352,8 +353,7 @@ jet::JournalHeader headerOf(const Bytes& journal) {
 // The bytes of the journal that its header and records take.
 size_t journalLength(const Bytes& journal) {
     jet::JournalHeader header = headerOf(journal);
-    return jet::kJournalSectorSize *
-           (1 + jet::journalBodySectors(header.pageSize, header.recordCount));
+    return jet::kJournalSectorSize * (1 + jet::journalBodySectors(header));
 }
 
 TEST_P(JournalRecoveryTest, ATruncatedJournalIsNeverRolledBack) {
@@ -380,7 +380,7 @@ TEST_P(JournalRecoveryTest, AJournalWithAnyByteDamagedNeverWritesGarbage) {
     const HotState hot = makeHotState(GetParam());
     ASSERT_FALSE(hot.journal.empty());
     const jet::JournalHeader header = headerOf(hot.journal);
-    const uint64_t streamBytes = jet::journalRecordSize(header.pageSize) * header.recordCount;
+    const uint64_t streamBytes = jet::journalRecordSize(header) * header.recordCount;
     const size_t whole = journalLength(hot.journal);
     auto covered = [&](size_t offset) {
         if (offset < jet::kJournalSectorSize) return offset < 64;
@@ -464,7 +464,7 @@ TEST_P(JournalRecoveryTest, AJournalOfALaterFormatIsLeftAloneWithAnError) {
     const HotState hot = makeHotState(GetParam());
     ASSERT_FALSE(hot.journal.empty());
     Bytes journal = hot.journal;
-    journal[8] = 2;  // format version
+    journal[8] = jet::kJournalFormatVersion + 1;
     jet::storeLittleEndian64(std::span<uint8_t>(journal).subspan(56),
                              jet::Crc64::of(std::span<const uint8_t>(journal).first(56)));
     DamagedRun run = recoverWith(hot, journal);
@@ -478,7 +478,9 @@ TEST_P(JournalRecoveryTest, AJournalOfALaterFormatIsLeftAloneWithAnError) {
 
 // After a crash, another program (Access ignores the journal) may have
 // changed the database, or the user may have put another copy in its place.
-// A journal that cannot belong to the file is not rolled into it.
+// A journal that cannot belong to the file is not rolled into it: its
+// length, or a sector of a journaled page that holds neither the page's old
+// bytes nor its new ones, tells.
 TEST_P(JournalRecoveryTest, AJournalThatDoesNotFitTheDatabaseIsRefused) {
     const HotState hot = makeHotState(GetParam());
     ASSERT_FALSE(hot.journal.empty());
@@ -486,7 +488,10 @@ TEST_P(JournalRecoveryTest, AJournalThatDoesNotFitTheDatabaseIsRefused) {
     Bytes shorter(hot.scenario.before.begin(), hot.scenario.before.end() - pageSize);
     Bytes longer = hot.scenario.after;
     longer.resize(longer.size() + pageSize, 0x77);
-    for (const Bytes& database : {shorter, longer}) {
+    Bytes oneSectorChanged = hot.database;
+    oneSectorChanged[5 * pageSize + 700] ^= 1;  // page 5 is journaled
+    const Bytes anotherFile = testsupport::patternFile(pageSize, 6, 9);
+    for (const Bytes& database : {shorter, longer, oneSectorChanged, anotherFile}) {
         CrashFileSystem disk;
         disk.install(kDatabasePath, database);
         disk.install(kJournalPath, hot.journal);
@@ -499,6 +504,40 @@ TEST_P(JournalRecoveryTest, AJournalThatDoesNotFitTheDatabaseIsRefused) {
         EXPECT_EQ(disk.contents(kDatabasePath), database);
         EXPECT_TRUE(disk.contents(kJournalPath).has_value());
     }
+}
+
+// The journal an earlier build left (records without the sums of their new
+// bytes) is still rolled back.
+TEST_P(JournalRecoveryTest, AJournalOfTheFirstFormatIsStillRolledBack) {
+    const HotState hot = makeHotState(GetParam());
+    ASSERT_FALSE(hot.journal.empty());
+    jet::JournalHeader header = headerOf(hot.journal);
+    CrashFileSystem disk;
+    disk.install(kJournalPath, hot.journal);
+    auto current = disk.openFile(kJournalPath, jet::OpenMode::ReadOnly);
+    ASSERT_TRUE(current);
+    jet::JournalRecordReader reader(**current, header);
+    ASSERT_TRUE(reader.start());
+    std::vector<std::pair<uint32_t, Bytes>> records;
+    for (uint32_t i = 0; i < header.recordCount; ++i) {
+        Bytes original(header.pageSize);
+        auto number = reader.next(original);
+        ASSERT_TRUE(number) << number.status().message();
+        records.emplace_back(*number, std::move(original));
+    }
+    header.version = jet::kJournalFormatWithoutNewSums;
+    const std::string firstFormatPath = "/data/first-format-journal";
+    auto firstFormat = disk.createFile(firstFormatPath);
+    ASSERT_TRUE(firstFormat);
+    jet::JournalRecordWriter writer(**firstFormat, header);
+    for (const auto& [number, original] : records) ASSERT_TRUE(writer.add(number, original, {}));
+    ASSERT_TRUE(writer.finish());
+
+    DamagedRun run = recoverWith(hot, *disk.contents(firstFormatPath));
+    ASSERT_TRUE(run.recovered.isOk()) << run.recovered.status().message();
+    EXPECT_TRUE(*run.recovered);
+    EXPECT_EQ(run.database, hot.scenario.before);
+    EXPECT_FALSE(run.journalLeft);
 }
 
 // A power cut may undo the idle header of a committed transaction, whose
@@ -517,7 +556,13 @@ TEST_P(JournalRecoveryTest, AChangeThatReachedTheDatabaseWholeIsKept) {
         std::function<void(Bytes& database, Bytes& journal)> change;
     };
     const Short cases[] = {
-        {"one byte of a journaled page", [](Bytes& d, Bytes&) { d[5] ^= 1; }},
+        // A torn write: the page's first sectors new, the rest old.
+        {"half the sectors of a journaled page",
+         [&](Bytes& d, Bytes&) {
+             const size_t at = 2 * pageSize + pageSize / 2;
+             std::copy_n(hot.scenario.before.begin() + static_cast<ptrdiff_t>(at), pageSize / 2,
+                         d.begin() + static_cast<ptrdiff_t>(at));
+         }},
         {"one byte of an appended page", [&](Bytes& d, Bytes&) { d[d.size() - 3] ^= 1; }},
         {"the last append missing", [&](Bytes& d, Bytes&) { d.resize(d.size() - pageSize); }},
         {"a damaged new-state sum", [](Bytes&, Bytes& j) { j[66] ^= 0x10; }},

@@ -47,6 +47,10 @@ std::string settledNote(const std::string& path, jet::InterruptedChange settled)
                    ": holds part of a change cut off when its program stopped, and cannot be "
                    "written to roll it back; the state before it was checked, read through " +
                    jet::Journal::pathFor(path);
+        case jet::InterruptedChange::ForeignJournal:
+            return path + ": the journal " + jet::Journal::pathFor(path) +
+                   " left by a change cut off when its program stopped belongs to another copy "
+                   "of the file and was not applied; the file was checked as it stands";
         case jet::InterruptedChange::None:
             break;
     }
@@ -72,6 +76,8 @@ int runCheck(const Invocation& invocation) {
         reportRecovery(path, jet::OpenRecovery::RolledBack);
     } else if (settled == jet::InterruptedChange::ReadAsBefore) {
         reportRecovery(path, jet::OpenRecovery::ReadAsBefore);
+    } else if (settled == jet::InterruptedChange::ForeignJournal) {
+        reportRecovery(path, jet::OpenRecovery::ForeignJournal);
     }
 
     LineOutput out;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "jet/journal/journal.h"
 #include "tools/jetdb/command.h"
 
 namespace jetdb {
@@ -93,6 +94,16 @@ void reportRecovery(std::string_view file, jet::OpenRecovery recovery) {
                                     "read as it was before an unfinished change left by a "
                                     "process that stopped (the file cannot be written, so the "
                                     "change stays until a program that may write it opens it)"));
+            break;
+        case jet::OpenRecovery::ForeignJournal:
+            printLine(
+                "jetdb: warning: " +
+                describeError({file}, "the journal " + jet::Journal::pathFor(std::string(file)) +
+                                          " left by a process that stopped belongs to another "
+                                          "copy of the file (restored or replaced since), so it "
+                                          "was not applied: the file is read as it stands and "
+                                          "cannot be changed. Move the journal away if the file "
+                                          "was put there on purpose"));
             break;
         case jet::OpenRecovery::None:
         case jet::OpenRecovery::Completed:
