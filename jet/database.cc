@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "jet/io/file_identity.h"
 #include "jet/journal/journal_overlay_file.h"
 #include "jet/journal/pager.h"
 #include "jet/pages/database_header.h"
@@ -25,6 +26,8 @@ namespace {
 
 // What an open on the disk holds to share the database with other processes.
 struct SharedUse {
+    // The file the path named at the open.
+    std::optional<FileIdentity> file;
     std::unique_ptr<PresenceLock> presence;
     std::unique_ptr<LockFile> lockFile;  // none for a reader where there is none
 };
@@ -37,7 +40,8 @@ class JetDatabase final : public Database {
           context_(std::move(context)),
           pager_(std::move(pager)),
           lockFile_(std::move(sharing.lockFile)),
-          presence_(std::move(sharing.presence)) {}
+          presence_(std::move(sharing.presence)),
+          file_(sharing.file) {}
 
     ~JetDatabase() override {
         // Cursors may outlive the database, its lock file not.
@@ -55,6 +59,9 @@ class JetDatabase final : public Database {
     OpenRecovery recovery() const override { return recovery_; }
     JetVersion version() const override { return context_->header.version; }
     const std::string& path() const override { return context_->fileName(); }
+    bool fileStillAtPath() const override {
+        return !file_ || pathStillNames(context_->fileName(), *file_);
+    }
     uint16_t codePage() const override { return context_->header.codePage; }
 
     Result<std::vector<std::string>> tableNames() override {
@@ -241,6 +248,7 @@ class JetDatabase final : public Database {
     std::unique_ptr<Pager> pager_;        // ReadWrite only; goes before the file it writes
     std::unique_ptr<LockFile> lockFile_;  // on the disk only; the pager's write lock
     std::unique_ptr<PresenceLock> presence_;
+    std::optional<FileIdentity> file_;  // on the disk only
     std::optional<Catalog> catalog_;
     uint64_t catalogGeneration_ = 0;
     std::optional<std::vector<Relationship>> relationships_;
@@ -439,9 +447,12 @@ Result<std::unique_ptr<Database>> Database::open(const std::string& path, Databa
     LockFileOptions lockFileOptions;
     lockFileOptions.busyWait = options.busyWait;
     lockFileOptions.mayCreate = options.mode == OpenMode::ReadWrite;
+    // The identity is looked at before the open: a file swapped in between
+    // makes fileStillAtPath() refuse, never vouch for a file not open.
+    SharedUse sharing;
+    sharing.file = FileIdentity::atPath(path);
     // The database must exist before a lock file is made beside it.
     JET_ASSIGN(auto file, openPosixFile(path, options.mode));
-    SharedUse sharing;
     JET_ASSIGN(sharing.presence, PresenceLock::take(path));
     JET_ASSIGN(sharing.lockFile, LockFile::join(path, lockFileOptions));
     return openShared(std::move(file), options, std::move(sharing), true);

@@ -98,6 +98,10 @@ class Database {
 
     virtual JetVersion version() const = 0;
     virtual const std::string& path() const = 0;
+    // False once the path no longer names the file opened (it was removed,
+    // renamed away or replaced since): changes would reach no file the user
+    // can see. Always true for a database not opened from the disk.
+    virtual bool fileStillAtPath() const { return true; }
     virtual uint16_t codePage() const = 0;
 
     // User tables in catalog order (system tables and queries left out).

@@ -1,6 +1,5 @@
 #include "platform/data_control.h"
 
-#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,13 +57,6 @@ QString quoted(const QString& text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-// Writes into a file deleted or replaced since it was opened would reach no
-// file the player can see.
-bool sameFileStillThere(const std::string& path, dev_t device, ino_t inode) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && info.st_dev == device && info.st_ino == inode;
-}
-
 QString engineText(const jet::Status& status) {
     return QString::fromStdString(status.message());
 }
@@ -104,10 +96,7 @@ class DataControlState {
     std::unique_ptr<jet::Cursor> cursor;
     std::string table;  // the open table's own name
     std::string path;   // the database file's full path
-    // The file opened, to tell whether it is still the one under its name.
-    dev_t device = 0;
-    ino_t inode = 0;
-    QString source;  // the RecordSource that opened it
+    QString source;     // the RecordSource that opened it
     bool newRow = false;
     bool rowDeleted = false;
     std::map<const Control*, Shown> shown;
@@ -262,7 +251,7 @@ bool DataControl::writeRow(bool showNewRow) {
         }
     }
     if (changes.empty()) return true;  // an unchanged new row stays pending, unwritten
-    if (!sameFileStillThere(state.path, state.device, state.inode)) {
+    if (!state.database->fileStillAtPath()) {
         report(QStringLiteral("The changes could not be saved: the database file %1 is no longer "
                               "in the folder %2.")
                    .arg(quoted(databaseName_),
@@ -403,7 +392,7 @@ bool DataControl::deleteRow() {
         return status.isOk();
     }
     if (!hasCurrentRow()) return false;
-    if (!sameFileStillThere(state.path, state.device, state.inode)) {
+    if (!state.database->fileStillAtPath()) {
         report(QStringLiteral("The row could not be deleted: the database file %1 is no longer "
                               "in the folder %2.")
                    .arg(quoted(databaseName_),
@@ -482,12 +471,6 @@ bool DataControl::openTable() {
         return false;
     }
     const std::string filePath = QFile::encodeName(path).toStdString();
-    struct stat info {};
-    if (::stat(filePath.c_str(), &info) != 0) {
-        report(QStringLiteral("The database file %1 was not found in the folder %2.")
-                   .arg(quoted(databaseName_), quoted(folder)));
-        return false;
-    }
     jet::DatabaseOptions options;
     options.mode = readOnly_ ? jet::OpenMode::ReadOnly : jet::OpenMode::ReadWrite;
     auto database = jet::Database::open(filePath, options);
@@ -513,8 +496,6 @@ bool DataControl::openTable() {
     state.table = state.cursor->def().name;
     state.source = recordSource_;
     state.path = filePath;
-    state.device = info.st_dev;
-    state.inode = info.st_ino;
     return true;
 }
 

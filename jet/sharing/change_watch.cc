@@ -55,8 +55,7 @@ Result<ChangeWatch::Look> ChangeWatch::lookNow() {
         return Status::ioError(databasePath_ +
                                ": cannot look at the file: " + std::strerror(errno));
     }
-    look.database.device = static_cast<uint64_t>(info.st_dev);
-    look.database.inode = static_cast<uint64_t>(info.st_ino);
+    look.database.file = FileIdentity::of(info);
     look.database.size = static_cast<uint64_t>(info.st_size);
     look.database.modifiedNs = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
     return look;

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "jet/io/file_identity.h"
 #include "jet/journal/journal.h"
 #include "jet/pages/page_cache.h"
 #include "jet/result.h"
@@ -82,8 +83,7 @@ class ChangeWatch {
 
   private:
     struct DatabaseIdentity {
-        uint64_t device = 0;
-        uint64_t inode = 0;
+        FileIdentity file;
         uint64_t size = 0;
         int64_t modifiedNs = 0;
 

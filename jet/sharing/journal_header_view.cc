@@ -68,7 +68,7 @@ Result<JournalHeaderView::Found> JournalHeaderView::look(JournalSector& out) {
             unmap();
             return Found::Missing;
         }
-        if (named.st_dev == device_ && named.st_ino == inode_) {
+        if (FileIdentity::of(named) == mappedFile_) {
             std::atomic_thread_fence(std::memory_order_seq_cst);
             std::memcpy(out.data(), map_, out.size());
             return Found::Sector;
@@ -94,8 +94,7 @@ Result<JournalHeaderView::Found> JournalHeaderView::look(JournalSector& out) {
     if (map == MAP_FAILED) return Found::Sector;  // read afresh each time instead
     map_ = static_cast<const uint8_t*>(map);
     mapLength_ = kJournalSectorSize;
-    device_ = info.st_dev;
-    inode_ = info.st_ino;
+    mappedFile_ = FileIdentity::of(info);
     return Found::Sector;
 }
 

@@ -12,12 +12,11 @@
 // found is mapped.
 #pragma once
 
-#include <sys/types.h>
-
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "jet/io/file_identity.h"
 #include "jet/journal/journal_format.h"
 #include "jet/result.h"
 
@@ -55,8 +54,7 @@ class JournalHeaderView {
     std::string path_;
     const uint8_t* map_ = nullptr;
     size_t mapLength_ = 0;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
+    FileIdentity mappedFile_;
 };
 
 }  // namespace jet

@@ -1,7 +1,6 @@
 #include "jet/sharing/lock_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <span>
 #include <thread>
 
+#include "jet/io/file_identity.h"
 #include "jet/sharing/byte_range_lock.h"
 
 namespace jet {
@@ -69,10 +69,8 @@ Status writeAll(int fd, const std::string& path, uint64_t offset, std::span<cons
 // True when `path` still names the file open as `fd`: the last user may
 // have removed it between our open and our taking the gate.
 bool stillNamed(int fd, const std::string& path) {
-    struct stat open {};
-    struct stat named {};
-    if (::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
-    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    auto open = FileIdentity::ofDescriptor(fd);
+    return open && pathStillNames(path, *open);
 }
 
 Status busy(const std::string& databasePath, std::chrono::milliseconds waited,
