@@ -17,6 +17,7 @@
 #include "jet/create/creation_table_layout.h"
 #include "jet/file_system.h"
 #include "jet/indexes/index_key.h"
+#include "jet/journal/journal.h"
 #include "jet/pages/data_page_editor.h"
 #include "jet/pages/format.h"
 #include "jet/tables/long_value.h"
@@ -406,6 +407,26 @@ Status publish(const std::string& temp, const std::string& path) {
     return Status::ioError(std::strerror(linkError));
 }
 
+// A journal left in the middle of a change by an earlier file of this name
+// is no use to the new file, and its user may yet want it with that file
+// back. An idle journal is harmless: it stays beside a file while any of
+// our programs has it open, even after the file was moved away.
+Status refuseHotJournal(const std::string& path) {
+    const std::string journalPath = Journal::pathFor(path);
+    auto journal = Journal::openForReading(posixFileSystem(), journalPath);
+    if (!journal) {
+        if (journal.status().code() == Status::Code::NotFound) return Status::ok();
+        return journal.status().withContext(path + ": cannot tell whether " + journalPath +
+                                            " holds an unfinished change");
+    }
+    if (journal->condition() != JournalCondition::Hot) return Status::ok();
+    return Status::invalidArgument(
+        path + ": " + journalPath +
+        " holds an unfinished change to an earlier file of this name, left by a program that "
+        "stopped; put that file back under its name and open it to roll the change back, or "
+        "move the journal away, before making a new database here");
+}
+
 }  // namespace
 
 Result<std::vector<uint8_t>> buildDatabaseImage(JetVersion version,
@@ -421,6 +442,7 @@ Status createDatabase(const std::string& path, JetVersion version, std::span<con
         return Status::invalidArgument(
             path + ": the file already exists; a new database never replaces a file");
     }
+    JET_TRY(refuseHotJournal(path));
     JET_ASSIGN(auto image, buildDatabaseImage(version, tables, relationships));
 
     std::string temp = path + ".new-XXXXXX";

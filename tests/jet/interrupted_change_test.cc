@@ -201,10 +201,21 @@ TEST(ForeignJournal, NoOpenAppliesAJournalToAnotherCopyOfItsFile) {
                        static_cast<std::streamsize>(yesterday.size()));
          },
          rowsYesterday},
+        // Refused while the journal is there; made while it was away (by an
+        // earlier build, say), the next open still tells.
         {"a new database made under the name",
          [&] {
              std::filesystem::remove(path);
+             jet::Status refused =
+                 jet::createDatabase(path.string(), jet::JetVersion::Jet3, {&table, 1});
+             ASSERT_FALSE(refused);
+             EXPECT_NE(refused.message().find(path.string() + ": " + journalPath),
+                       std::string::npos)
+                 << refused.message();
+             EXPECT_FALSE(std::filesystem::exists(path));
+             std::filesystem::rename(journalPath, journalPath + ".away");
              ASSERT_TRUE(jet::createDatabase(path.string(), jet::JetVersion::Jet3, {&table, 1}));
+             std::filesystem::rename(journalPath + ".away", journalPath);
          },
          0},
     };
@@ -252,6 +263,21 @@ TEST(ForeignJournal, NoOpenAppliesAJournalToAnotherCopyOfItsFile) {
     auto db = writetest::openWritable(path);
     ASSERT_TRUE(db);
     EXPECT_TRUE(db->insertRow("Table1", {{"data", std::string("after")}}));
+}
+
+// An idle journal stays beside a file while any of our programs has it open,
+// even one moved away meanwhile: a new file may be made under the name.
+TEST(ForeignJournal, AnIdleJournalDoesNotStopANewFile) {
+    testsupport::ScratchDir dir;
+    const auto path = dir.path() / "cards.mdb";
+    auto idle =
+        jet::Journal::openForWriting(jet::posixFileSystem(), jet::Journal::pathFor(path.string()));
+    ASSERT_TRUE(idle);
+    ASSERT_EQ(idle->condition(), jet::JournalCondition::Idle);
+    const jet::NewTable table{"Cards", {{"Name", jet::ColumnType::Text, 50}}, {}, {}};
+    jet::Status created = jet::createDatabase(path.string(), jet::JetVersion::Jet4, {&table, 1});
+    ASSERT_TRUE(created) << created.message();
+    EXPECT_TRUE(writetest::readRows(path, "Cards").empty());
 }
 
 }  // namespace
