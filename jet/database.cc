@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "jet/indexes/pending_index_entries.h"
 #include "jet/io/file_identity.h"
 #include "jet/journal/journal_overlay_file.h"
 #include "jet/journal/pager.h"
@@ -288,7 +289,8 @@ class JetTransaction final : public Transaction {
 
     Status commit() override {
         JET_TRY(usable());
-        Status flushed = pages_.flush();
+        Status flushed = pending_.apply(pages_, *database_.context().format);
+        if (flushed) flushed = pages_.flush();
         if (!flushed) {
             transaction_.rollback();
             return inFile(flushed, fileName());
@@ -333,7 +335,7 @@ class JetTransaction final : public Transaction {
         JET_ASSIGN(TableDefinition definitionNow, database_.definition(table, view));
         JET_ASSIGN(const std::vector<Relationship>* relationships, database_.loadRelationships());
         RelatedWriter writer(pages_, context, *relationships, database_.definitionSource(),
-                             definitionNow);
+                             definitionNow, &pending_);
         return body(writer);
     }
 
@@ -343,6 +345,9 @@ class JetTransaction final : public Transaction {
     JetDatabase& database_;
     PageTransaction transaction_;
     TransactionPages pages_;  // over transaction_, declared after it
+    // Index entries of inserted rows, put in their trees together (see
+    // PendingIndexEntries): a bulk insert is one pass over each tree.
+    PendingIndexEntries pending_;
     Status failed_;
 };
 

@@ -104,12 +104,19 @@ std::string keyText(const Relationship& relationship, bool referencing,
 
 RelatedWriter::RelatedWriter(TransactionPages& pages, DatabaseContext& context,
                              const std::vector<Relationship>& relationships,
-                             DefinitionSource definitionOf, const TableDefinition& table)
+                             DefinitionSource definitionOf, const TableDefinition& table,
+                             PendingIndexEntries* pending)
     : pages_(pages),
       context_(context),
       relationships_(relationships),
       definitionSource_(std::move(definitionOf)),
-      table_(table) {}
+      table_(table),
+      pending_(pending) {}
+
+Status RelatedWriter::applyPending() {
+    if (pending_ == nullptr || pending_->empty()) return Status::ok();
+    return pending_->apply(pages_, *context_.format);
+}
 
 RelatedWriter::~RelatedWriter() = default;
 
@@ -239,9 +246,14 @@ Status RelatedWriter::requireReferenced(const Relationship& relationship,
 }
 
 Result<RowId> RelatedWriter::insert(const ColumnValues& values) {
-    TableWriter writer(pages_, *context_.format, context_.header.codePage, table_);
     auto referencing = bindingAs(table_.def, true);
-    if (referencing.empty()) return writer.insert(values);
+    if (referencing.empty()) {
+        return TableWriter(pages_, *context_.format, context_.header.codePage, table_, pending_)
+            .insert(values);
+    }
+    // The referenced rows are looked up through their indexes as they are.
+    JET_TRY(applyPending());
+    TableWriter writer(pages_, *context_.format, context_.header.codePage, table_);
     JET_ASSIGN(RowId added, writer.insert(values));
     refreshView();
     JET_ASSIGN(auto stored, readValues(table_, added));
@@ -252,6 +264,7 @@ Result<RowId> RelatedWriter::insert(const ColumnValues& values) {
 }
 
 Status RelatedWriter::update(RowId row, const ColumnValues& changes) {
+    JET_TRY(applyPending());
     return updateRow(table_, row, changes, 0);
 }
 
@@ -260,6 +273,7 @@ Status RelatedWriter::remove(RowId row) {
 }
 
 Status RelatedWriter::remove(std::span<const RowId> rows) {
+    JET_TRY(applyPending());
     if (bindingAs(table_.def, false).empty()) {
         TableWriter writer(pages_, *context_.format, context_.header.codePage, table_);
         for (RowId row : rows) JET_TRY(writer.remove(row));

@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "jet/indexes/pending_index_entries.h"
 #include "jet/pages/transaction_pages.h"
 #include "jet/result.h"
 #include "jet/schema.h"
@@ -43,10 +44,12 @@ using DefinitionSource = std::function<Result<TableDefinition>(std::string_view,
 
 class RelatedWriter {
   public:
-    // Everything given must outlive the writer.
+    // Everything given must outlive the writer. With `pending`, an insert
+    // that needs no look at another row leaves its index entries there; any
+    // other change puts them in their trees first.
     RelatedWriter(TransactionPages& pages, DatabaseContext& context,
                   const std::vector<Relationship>& relationships, DefinitionSource definitionOf,
-                  const TableDefinition& table);
+                  const TableDefinition& table, PendingIndexEntries* pending = nullptr);
     ~RelatedWriter();
     RelatedWriter(const RelatedWriter&) = delete;
     RelatedWriter& operator=(const RelatedWriter&) = delete;
@@ -72,12 +75,14 @@ class RelatedWriter {
     Status updateRow(const TableDefinition& table, RowId row, const ColumnValues& changes,
                      int depth);
     Status removeRows(const TableDefinition& table, std::span<const RowId> asked);
+    Status applyPending();
 
     TransactionPages& pages_;
     DatabaseContext& context_;
     const std::vector<Relationship>& relationships_;
     DefinitionSource definitionSource_;
     const TableDefinition& table_;
+    PendingIndexEntries* pending_;
     std::unique_ptr<DatabaseContext> view_;  // the transaction's pages, made on first need
 };
 

@@ -33,14 +33,14 @@ struct TableWriter::Fields {
 };
 
 TableWriter::TableWriter(TransactionPages& pages, const Format& format, uint16_t codePage,
-                         const TableDefinition& table)
+                         const TableDefinition& table, PendingIndexEntries* pending)
     : pages_(pages),
       format_(format),
       codePage_(codePage),
       table_(table),
       allocator_(pages, format),
       longValues_(pages, allocator_, format),
-      indexes_(pages, allocator_, format, table.def.tdefPage) {}
+      indexes_(pages, allocator_, format, table.def.tdefPage, pending, table.def.rowCount) {}
 
 std::string TableWriter::tableName() const {
     return "table \"" + table_.def.name + "\"";

@@ -23,8 +23,9 @@ namespace jet {
 
 class TableWriter {
   public:
+    // With `pending`, the index entries of inserted rows wait there.
     TableWriter(TransactionPages& pages, const Format& format, uint16_t codePage,
-                const TableDefinition& table);
+                const TableDefinition& table, PendingIndexEntries* pending = nullptr);
 
     // Columns left out are NULL (No for Yes/No) or take the next AutoNumber.
     Result<RowId> insert(const ColumnValues& values);

@@ -34,10 +34,22 @@ Status IndexWriter::apply(const RealIndex& index, std::string_view name, bool un
                           const IndexChange& change) {
     const std::string where = "index \"" + std::string(name) + "\"";
     IndexTreeEditor tree(pages_, allocator_, format_, tdefPage_, index, name);
+    const bool held = pending_ != nullptr && !change.oldKey && change.newKey;
+    if (pending_ != nullptr && !held && !pending_->empty()) {
+        JET_TRY(pending_->apply(pages_, format_));
+    }
     // Refused before anything changes.
     if (change.newKey && unique && !change.newKeyAllNull) {
-        JET_ASSIGN(bool taken, tree.containsKey(*change.newKey));
+        bool taken = held && pending_->holdsKey(index, *change.newKey);
+        if (!taken) {
+            JET_ASSIGN(taken, tree.containsKey(*change.newKey));
+        }
         if (taken) return Status::constraint("the value is already in the unique " + where);
+    }
+    if (held) {
+        pending_->add(tdefPage_, index, name, tableRows_,
+                      IndexEntry{*change.newKey, change.row, 0});
+        return Status::ok();
     }
     if (change.oldKey) JET_TRY(tree.remove(IndexEntry{*change.oldKey, change.row, 0}));
     if (change.newKey) JET_TRY(tree.insert(IndexEntry{*change.newKey, change.row, 0}));

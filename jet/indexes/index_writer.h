@@ -19,6 +19,7 @@
 
 #include "jet/cursor.h"
 #include "jet/indexes/index_page.h"
+#include "jet/indexes/pending_index_entries.h"
 #include "jet/pages/page_allocator.h"
 #include "jet/pages/transaction_pages.h"
 #include "jet/result.h"
@@ -35,13 +36,22 @@ struct IndexChange {
 
 class IndexWriter {
   public:
+    // With `pending`, entries of inserted rows wait there (see
+    // PendingIndexEntries); `tableRows` is the table's row count.
     IndexWriter(TransactionPages& pages, PageAllocator& allocator, const Format& format,
-                uint32_t tdefPage)
-        : pages_(pages), allocator_(allocator), format_(format), tdefPage_(tdefPage) {}
+                uint32_t tdefPage, PendingIndexEntries* pending = nullptr, uint32_t tableRows = 0)
+        : pages_(pages),
+          allocator_(allocator),
+          format_(format),
+          tdefPage_(tdefPage),
+          pending_(pending),
+          tableRows_(tableRows) {}
 
     // Applies the change. Constraint when the new key is already in a unique
     // index (`uniqueName` names it); Corruption when the entry to remove is
-    // missing or the tree is damaged.
+    // missing or the tree is damaged. An entry only added waits in the
+    // pending entries when there are any; any other change puts those in
+    // first.
     Status apply(const RealIndex& index, std::string_view name, bool unique,
                  const IndexChange& change);
 
@@ -56,6 +66,8 @@ class IndexWriter {
     PageAllocator& allocator_;
     const Format& format_;
     uint32_t tdefPage_;
+    PendingIndexEntries* pending_;
+    uint32_t tableRows_;
 };
 
 }  // namespace jet

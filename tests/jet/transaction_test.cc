@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "jet/check/integrity_check.h"
 #include "jet/create/database_creator.h"
 #include "tests/jet/write_test_support.h"
 
@@ -18,14 +19,14 @@ Value Null() {
     return Value{jet::Null{}};
 }
 
-// A Jet 3 or Jet 4 file with a table of an AutoNumber primary key, a text
-// and a memo column, made by the engine's creator.
+// A Jet 3 or Jet 4 file with a table of an AutoNumber primary key, an
+// indexed text and a memo column, made by the engine's creator.
 std::filesystem::path newCardFile(const testsupport::ScratchDir& dir, jet::JetVersion version) {
     jet::NewTable cards{"Cards",
                         {{"ID", jet::ColumnType::Long, 0, true},
                          {"Name", jet::ColumnType::Text, 50},
                          {"CardText", jet::ColumnType::Memo}},
-                        {{"PrimaryKey", {{"ID"}}, true, true}},
+                        {{"PrimaryKey", {{"ID"}}, true, true}, {"Name", {{"Name"}}}},
                         {{Null(), std::string("first")}}};
     auto path = dir.path() / (version == jet::JetVersion::Jet3 ? "cards97.mdb" : "cards.mdb");
     auto status = jet::createDatabase(path.string(), version, {&cards, 1});
@@ -113,6 +114,47 @@ TEST_P(TransactionTest, NothingReachesTheFileUnlessCommitted) {
         EXPECT_NE(committed.message().find("Nope"), std::string::npos) << committed.message();
     }
     EXPECT_EQ(writetest::fileBytes(path), original);
+}
+
+// Inserted rows' index entries wait until the transaction needs the trees,
+// then go in one by one (a few) or with the tree laid out anew (many): a key
+// repeated among the waiting ones is refused all the same, and the trees end
+// up matching the rows.
+TEST_P(TransactionTest, WaitingIndexEntriesKeepTheRules) {
+    auto path = newCardFile(dir_, GetParam());
+    auto insertCards = [](jet::Transaction& transaction, int count) {
+        for (int i = 0; i < count; ++i) {
+            auto row = transaction.insertRow("Cards", {{"Name", "card " + std::to_string(i % 7)}});
+            if (!row) return row.status();
+        }
+        return jet::Status::ok();
+    };
+    {
+        auto db = writetest::openWritable(path);
+        ASSERT_TRUE(db);
+        auto transaction = db->beginTransaction();
+        ASSERT_TRUE(transaction);
+        ASSERT_TRUE(insertCards(**transaction, 100));
+        auto duplicate = (*transaction)->insertRow("Cards", {{"ID", int32_t{50}}});
+        EXPECT_EQ(duplicate.status().code(), jet::Status::Code::Constraint);
+    }
+    EXPECT_EQ(readRows(path, "Cards").size(), 1u);
+    for (int count : {10, 1000, 300}) {
+        auto db = writetest::openWritable(path);
+        ASSERT_TRUE(db);
+        auto transaction = db->beginTransaction();
+        ASSERT_TRUE(transaction);
+        ASSERT_TRUE(insertCards(**transaction, count));
+        ASSERT_TRUE((*transaction)->commit());
+    }
+    EXPECT_EQ(readRows(path, "Cards").size(), 1311u);
+    writetest::expectIndexesMatchRows(path, "Cards");
+    auto report = jet::checkDatabaseFile(path.string());
+    ASSERT_TRUE(report) << report.status().message();
+    EXPECT_TRUE(report->isSound());
+    if (codectest::haveMdbtools()) {
+        EXPECT_EQ(writetest::mdbExport(path, "Cards").size(), 1312u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothVersions, TransactionTest,

@@ -1,0 +1,55 @@
+// Index entries of rows a transaction inserted, held back from their trees
+// until the transaction needs the trees as they are (a change of another
+// kind, or its commit) and then put in together. A bulk insert then costs one
+// pass over each tree instead of a descent and a page rewrite per row.
+//
+// A unique index's key is checked as the row comes, against the tree and
+// the keys waiting for it, so a refusal still names the row that breaks it.
+// Memory grows with the entries held: one key and row pointer per index per
+// row inserted since the last apply().
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "jet/indexes/index_page.h"
+#include "jet/pages/format.h"
+#include "jet/pages/transaction_pages.h"
+#include "jet/result.h"
+#include "jet/tables/table_definition.h"
+
+namespace jet {
+
+class PendingIndexEntries {
+  public:
+    bool empty() const { return waiting_.empty(); }
+
+    // Whether an entry of exactly this key waits for the index.
+    bool holdsKey(const RealIndex& index, const std::vector<uint8_t>& key) const;
+    // Holds `entry` back for the index of table `tdefPage`, which held about
+    // `treeRows` rows when the first entry came.
+    void add(uint32_t tdefPage, const RealIndex& index, std::string_view name, uint32_t treeRows,
+             IndexEntry entry);
+
+    // Puts every entry held into its tree and forgets them, whatever comes of it.
+    Status apply(TransactionPages& pages, const Format& format);
+
+  private:
+    struct Waiting {
+        uint32_t tdefPage = 0;
+        RealIndex index;
+        std::string name;
+        uint32_t treeRows = 0;
+        std::vector<IndexEntry> entries;
+        std::set<std::vector<uint8_t>> keys;
+    };
+    Status applyTo(TransactionPages& pages, const Format& format, Waiting& waiting);
+
+    std::map<uint32_t, Waiting> waiting_;  // by the index's root page
+};
+
+}  // namespace jet
