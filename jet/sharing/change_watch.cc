@@ -31,7 +31,7 @@ ChangeWatch::ChangeWatch(std::string databasePath, std::chrono::milliseconds bus
 Result<ChangeWatch::Look> ChangeWatch::lookNow() {
     Look look;
     bool folderTells = false;
-    if (!journal_.mapped()) {
+    if (!journal_.held()) {
         if (!folderOpened_) {
             folder_ = FolderWatch::open(folderOf(databasePath_));
             folderOpened_ = true;
@@ -118,7 +118,7 @@ Result<bool> ChangeWatch::changedSinceLook() {
     if (!looked_) return true;
     if (known_.stamp.inTransaction) return changedSinceDeadWriter();
     if (coarseNowNs() < nextFullLookNs_) {
-        if (journal_.mapped()) return journal_.mappedDiffers(known_.sector);
+        if (journal_.held()) return journal_.heldDiffers(known_.sector);
         if (known_.journal == JournalHeaderView::Found::Missing && !journalMayHaveAppeared()) {
             return false;
         }

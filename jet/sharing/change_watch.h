@@ -11,10 +11,11 @@
 // The change stamp is the journal's header: every transaction of every
 // writer changes it before its first write to the database and again after
 // its last, and a new journal file gets a new random id. On a local file
-// system the header is mapped (journal_header_view.h), so the look after a
-// read is a comparison in memory. Where there is no journal yet, the look
-// asks whether one has appeared: on a local file system by one fstat of the
-// folder (folder_watch.h), otherwise by looking the journal's path up. Now
+// system the journal is kept open (journal_header_view.h), so the look after
+// a read is one read of the header's first bytes. Where there is no journal
+// yet, the look asks whether one has appeared: on a local file system by one
+// fstat of the folder (folder_watch.h), otherwise by looking the journal's
+// path up. Now
 // and then, and whenever a proper look is taken, the database file's
 // identity, size and modification time are compared as well: they catch what
 // bypasses the journal (the file copied over, the journal deleted by hand,

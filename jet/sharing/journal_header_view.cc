@@ -1,13 +1,14 @@
 #include "jet/sharing/journal_header_view.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <span>
 
 #include "jet/io/local_file_system.h"
 
@@ -19,61 +20,62 @@ Status cannot(const std::string& path, const char* doing) {
                            " the journal beside the database: " + std::strerror(errno));
 }
 
-Status readSector(int fd, const std::string& path, JournalSector& out) {
+// Reads up to out.size() bytes from the start; how many there were, fewer
+// when the file is shorter. None when the read fails; errno says why.
+std::optional<size_t> readLeading(int fd, std::span<uint8_t> out) {
     size_t done = 0;
     while (done < out.size()) {
         ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return cannot(path, "read");
-        // Cut short since we looked at its size: as good as a torn header.
-        if (n == 0) {
-            std::memset(out.data() + done, 0, out.size() - done);
-            return Status::ok();
-        }
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
         done += static_cast<size_t>(n);
     }
-    return Status::ok();
+    return done;
 }
 
-// Closes a descriptor on every path out of a look.
+// Closes a descriptor on every path out of a look, unless kept.
 struct FdCloser {
     int fd;
-    ~FdCloser() { ::close(fd); }
+    ~FdCloser() {
+        if (fd >= 0) ::close(fd);
+    }
 };
 
 }  // namespace
 
 JournalHeaderView::~JournalHeaderView() {
-    unmap();
+    letGo();
 }
 
-void JournalHeaderView::unmap() {
-    if (map_ == nullptr) return;
-    ::munmap(const_cast<uint8_t*>(map_), mapLength_);
-    map_ = nullptr;
-    mapLength_ = 0;
+void JournalHeaderView::letGo() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
 }
 
-bool JournalHeaderView::mappedDiffers(const JournalSector& known) const {
-    // Orders this look after the reads it vouches for.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    return std::memcmp(map_, known.data(), kStampBytes) != 0;
+bool JournalHeaderView::heldDiffers(const JournalSector& known) const {
+    std::array<uint8_t, kStampBytes> now{};
+    auto read = readLeading(fd_, now);
+    return !read || *read < now.size() || std::memcmp(now.data(), known.data(), now.size()) != 0;
 }
 
 Result<JournalHeaderView::Found> JournalHeaderView::look(JournalSector& out) {
-    if (map_ != nullptr) {
+    if (fd_ >= 0) {
         struct stat named {};
         if (::stat(path_.c_str(), &named) != 0) {
             if (errno != ENOENT) return cannot(path_, "look at");
-            unmap();
+            letGo();
             return Found::Missing;
         }
-        if (FileIdentity::of(named) == mappedFile_) {
-            std::atomic_thread_fence(std::memory_order_seq_cst);
-            std::memcpy(out.data(), map_, out.size());
+        if (FileIdentity::of(named) == heldFile_) {
+            auto read = readLeading(fd_, out);
+            if (!read) return cannot(path_, "read");
+            // Cut short by another program since it was found sound.
+            if (*read < out.size()) return Found::Short;
             return Found::Sector;
         }
-        unmap();  // removed and made again: the mapping shows the old file
+        letGo();  // removed and made again: the open file is the old one
     }
 
     int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -84,17 +86,16 @@ Result<JournalHeaderView::Found> JournalHeaderView::look(JournalSector& out) {
     FdCloser closer{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0) return cannot(path_, "look at");
-    if (info.st_size < static_cast<off_t>(kJournalSectorSize)) return Found::Short;
-    JET_TRY(readSector(fd, path_, out));
+    auto read = readLeading(fd, out);
+    if (!read) return cannot(path_, "read");
+    if (*read < out.size()) return Found::Short;
 
     // A header that is not sound may be about to be emptied and started
     // again by the next writer; it is read afresh until then.
     if (!decodeJournalHeader(out) || !onLocalFileSystem(fd)) return Found::Sector;
-    void* map = ::mmap(nullptr, kJournalSectorSize, PROT_READ, MAP_SHARED, fd, 0);
-    if (map == MAP_FAILED) return Found::Sector;  // read afresh each time instead
-    map_ = static_cast<const uint8_t*>(map);
-    mapLength_ = kJournalSectorSize;
-    mappedFile_ = FileIdentity::of(info);
+    fd_ = fd;
+    closer.fd = -1;
+    heldFile_ = FileIdentity::of(info);
     return Found::Sector;
 }
 

@@ -1,15 +1,16 @@
 // A read-only view of another process's journal header, for watching it
-// change. On a local file system the header sector is mapped shared, so the
-// writers' header writes show in our memory as they make them: reading the
-// stamp is a memory load, with no system call. Elsewhere (a network file
-// system, where a mapping may keep showing what it first read) the sector is
-// read afresh from a newly opened file each time, which such file systems
-// keep in step with other computers' writes.
+// change. On a local file system the journal is kept open once its header
+// was found sound, and the writers' header writes show in a read of it as
+// they make them: a look after a read is one pread of the header's leading
+// bytes, with no lookup of the path. Elsewhere (a network file system, where
+// an open file may keep showing what it first read) the sector is read afresh
+// from a newly opened file each time, which such file systems keep in step
+// with other computers' writes.
 //
-// A mapped sector faults if the file is cut shorter than one page while we
-// look: the writers of ours never shorten an existing journal below its
-// header sector (journal.h), and only a journal whose header was sound when
-// found is mapped.
+// The header is read, never mapped: another program may cut the journal to
+// nothing at any moment (a sync client, "> file"), and a mapping of the
+// bytes cut away would kill the process at its next read. A read finds a
+// short file instead, which is looked at again like any other change.
 #pragma once
 
 #include <array>
@@ -34,27 +35,27 @@ class JournalHeaderView {
     enum class Found { Missing, Short, Sector };
 
     // Looks at the journal file at the path now: missing, shorter than a
-    // header sector, or its sector copied to `out`. Maps the file when it
-    // may, dropping a mapping of a file that the path no longer names.
+    // header sector, or its sector copied to `out`. Keeps the file open when
+    // it may, letting go of a file that the path no longer names.
     Result<Found> look(JournalSector& out);
 
     // Bytes of the header that every change of state touches (the sequence
     // and the state lie in them); the fields beyond change only with these.
     static constexpr size_t kStampBytes = 64;
-    // Without a system call: true when the mapped header's leading bytes
-    // differ from `known`. Only valid while mapped().
-    bool mappedDiffers(const JournalSector& known) const;
-    bool mapped() const { return map_ != nullptr; }
+    // With one read of the open journal: true when the header's leading
+    // bytes differ from `known`, or cannot be read whole. Only valid while
+    // held().
+    bool heldDiffers(const JournalSector& known) const;
+    bool held() const { return fd_ >= 0; }
 
     const std::string& path() const { return path_; }
 
   private:
-    void unmap();
+    void letGo();
 
     std::string path_;
-    const uint8_t* map_ = nullptr;
-    size_t mapLength_ = 0;
-    FileIdentity mappedFile_;
+    int fd_ = -1;
+    FileIdentity heldFile_;
 };
 
 }  // namespace jet

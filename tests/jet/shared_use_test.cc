@@ -517,6 +517,43 @@ TEST_P(SharedUse, JournalDeletedAndMadeAgainIsNoticed) {
     EXPECT_EQ(std::get<std::string>(*name), "made again");
 }
 
+// Another program may cut the journal to nothing while a reader watches its
+// header (a sync client, "> file"): the reader reads on as the file stands,
+// and sees the next writer's change.
+TEST_P(SharedUse, JournalCutToNothingWhileWatchedIsReadPast) {
+    auto reader = jet::Database::open(database_.string());
+    ASSERT_TRUE(reader) << reader.status().message();
+    jet::RowId row;
+    {
+        auto writer = jet::Database::open(database_.string(), writable());
+        ASSERT_TRUE(writer) << writer.status().message();
+        auto added = (*writer)->insertRow("Cards", rowOf(1, 1));
+        ASSERT_TRUE(added) << added.status().message();
+        row = *added;
+    }
+    // The reader finds the journal the writer kept, sound, and watches it.
+    auto opened = (*reader)->openTable("Cards");
+    ASSERT_TRUE(opened) << opened.status().message();
+    jet::Cursor& cursor = **opened;
+    ASSERT_TRUE(cursor.hasRow());
+
+    fs::resize_file(jet::Journal::pathFor(database_.string()), 0);
+    ASSERT_TRUE(cursor.moveFirst());
+    auto name = cursor.value("Name");
+    ASSERT_TRUE(name) << name.status().message();
+    EXPECT_EQ(std::get<std::string>(*name), nameOf(1, 1));
+
+    {
+        auto writer = jet::Database::open(database_.string(), writable());
+        ASSERT_TRUE(writer) << writer.status().message();
+        ASSERT_TRUE((*writer)->updateRow("Cards", row, {{"Name", std::string("after the cut")}}));
+    }
+    ASSERT_TRUE(cursor.moveFirst());
+    name = cursor.value("Name");
+    ASSERT_TRUE(name) << name.status().message();
+    EXPECT_EQ(std::get<std::string>(*name), "after the cut");
+}
+
 // This database's own writes show in its open cursor: the row it stands on
 // is read again after an update, made alone or in a transaction.
 TEST_P(SharedUse, OwnWritesShowInAnOpenCursor) {
