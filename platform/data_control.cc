@@ -218,6 +218,35 @@ void DataControl::reportRowNotAsShown(RowNow now, const QString& problem, const 
     }
 }
 
+bool DataControl::changeRowAsShown(const std::function<jet::Status(jet::Transaction&)>& change,
+                                   const QString& failed) {
+    DataControlState& state = *state_;
+    jet::Status status;
+    RowNow now = RowNow::AsShown;
+    QString problem;
+    {
+        auto transaction = state.database->beginTransaction();
+        status = transaction.status();
+        if (transaction) {
+            now = rowNow(problem);
+            if (now == RowNow::AsShown) {
+                status = change(**transaction);
+                if (status) status = (*transaction)->commit();
+            }
+        }
+    }  // the write lock goes before any message is shown
+    if (now != RowNow::AsShown) {
+        reportRowNotAsShown(now, problem, failed);
+        return false;
+    }
+    if (!status) {
+        report(failed.arg(quoted(QString::fromStdString(state.table)), quoted(databaseName_)) +
+               QStringLiteral(".\n\n") + engineText(status));
+        return false;
+    }
+    return true;
+}
+
 bool DataControl::writePending() {
     return writeRow(true);
 }
@@ -260,37 +289,23 @@ bool DataControl::writeRow(bool showNewRow) {
         return false;
     }
 
-    jet::Status status;
     std::optional<jet::RowId> inserted;
     if (state.newRow) {
         auto row = state.database->insertRow(state.table, changes);
-        if (row) inserted = *row;
-        status = row.status();
-    } else {
-        RowNow now = RowNow::AsShown;
-        QString problem;
-        {
-            auto transaction = state.database->beginTransaction();
-            status = transaction.status();
-            if (transaction) {
-                now = rowNow(problem);
-                if (now == RowNow::AsShown) {
-                    status = (*transaction)->updateRow(state.table, state.cursor->rowId(), changes);
-                    if (status) status = (*transaction)->commit();
-                }
-            }
-        }  // the write lock goes before any message is shown
-        if (now != RowNow::AsShown) {
-            reportRowNotAsShown(
-                now, problem, QStringLiteral("The changes could not be saved into table %1 of %2"));
+        if (!row) {
+            report(QStringLiteral("The changes could not be saved into table %1 of %2.\n\n%3")
+                       .arg(quoted(QString::fromStdString(state.table)), quoted(databaseName_),
+                            engineText(row.status())));
             return false;
         }
-    }
-    if (!status) {
-        report(QStringLiteral("The changes could not be saved into table %1 of %2.\n\n%3")
-                   .arg(quoted(QString::fromStdString(state.table)), quoted(databaseName_),
-                        engineText(status)));
-        return false;
+        inserted = *row;
+    } else {
+        const bool updated = changeRowAsShown(
+            [&](jet::Transaction& transaction) {
+                return transaction.updateRow(state.table, state.cursor->rowId(), changes);
+            },
+            QStringLiteral("The changes could not be saved into table %1 of %2"));
+        if (!updated) return false;
     }
     // What is on screen is now what the row holds.
     for (const Binding& binding : boundControls(form())) {
@@ -400,31 +415,12 @@ bool DataControl::deleteRow() {
                             QFileInfo(QString::fromStdString(state.path)).absolutePath()))));
         return false;
     }
-    jet::Status status;
-    RowNow now = RowNow::AsShown;
-    QString problem;
-    {
-        auto transaction = state.database->beginTransaction();
-        status = transaction.status();
-        if (transaction) {
-            now = rowNow(problem);
-            if (now == RowNow::AsShown) {
-                status = (*transaction)->deleteRow(state.table, state.cursor->rowId());
-                if (status) status = (*transaction)->commit();
-            }
-        }
-    }  // the write lock goes before any message is shown
-    if (now != RowNow::AsShown) {
-        reportRowNotAsShown(now, problem,
-                            QStringLiteral("The row could not be deleted from table %1 of %2"));
-        return false;
-    }
-    if (!status) {
-        report(QStringLiteral("The row could not be deleted from table %1 of %2.\n\n%3")
-                   .arg(quoted(QString::fromStdString(state.table)), quoted(databaseName_),
-                        engineText(status)));
-        return false;
-    }
+    const bool deleted = changeRowAsShown(
+        [&](jet::Transaction& transaction) {
+            return transaction.deleteRow(state.table, state.cursor->rowId());
+        },
+        QStringLiteral("The row could not be deleted from table %1 of %2"));
+    if (!deleted) return false;
     state.rowDeleted = true;
     showCurrentRow();
     return true;

@@ -14,10 +14,16 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "platform/control.h"
 #include "platform/recordset.h"
+
+namespace jet {
+class Status;
+class Transaction;
+}  // namespace jet
 
 namespace platform {
 
@@ -100,6 +106,11 @@ class DataControl : public Control {
     // shown: shows the row as it is and says why. `failed` is the message's
     // start, with the table and file to fill in.
     void reportRowNotAsShown(RowNow now, const QString& problem, const QString& failed);
+    // Makes `change` to the current stored row in a transaction of its own,
+    // only while the row still holds what was shown. False (message shown,
+    // starting with `failed`) when it was refused or failed.
+    bool changeRowAsShown(const std::function<jet::Status(jet::Transaction&)>& change,
+                          const QString& failed);
     void report(const QString& text) const;
 
     QString caption_;
