@@ -7,7 +7,7 @@
 
 namespace platform {
 
-FormRuntime::FormRuntime() {
+FormRuntime::FormRuntime(Clock& clock) : clock_(clock) {
     events_.setSettledCallback([this] { endIfNoFormLoaded(); });
 }
 

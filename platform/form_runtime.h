@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/event_dispatcher.h"
 #include "platform/form_design.h"
 
@@ -34,7 +35,8 @@ class FormRuntime : public QObject {
     // the form's Load handler runs.
     using CodeAttacher = std::function<void(Form&)>;
 
-    FormRuntime();
+    // The forms' timers count `clock`, which must outlive the run time.
+    explicit FormRuntime(Clock& clock = systemClock());
     ~FormRuntime() override;
 
     // Makes a form known by its design's name. The design's tables must live
@@ -62,6 +64,7 @@ class FormRuntime : public QObject {
     bool hasEnded() const { return ended_; }
 
     EventDispatcher& events() { return events_; }
+    Clock& clock() const { return clock_; }
 
   signals:
     // The program has ended; the application leaves its event loop.
@@ -78,6 +81,7 @@ class FormRuntime : public QObject {
         CodeAttacher attachCode;
     };
 
+    Clock& clock_;
     EventDispatcher events_;
     std::map<std::string, Registration, std::less<>> registry_;
     std::map<std::string, Form*, std::less<>> loaded_;

@@ -1,14 +1,15 @@
 #include "platform/timer.h"
 
 #include "platform/form.h"
+#include "platform/form_runtime.h"
 
 namespace platform {
 
 Timer::Timer(Form& form, const ControlDesign& design)
-    : Control(form, design), enabled_(design.enabled), interval_(design.interval) {
-    timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { tick(); });
-}
+    : Control(form, design),
+      alarm_(form.runtime().clock().alarm([this] { tick(); })),
+      enabled_(design.enabled),
+      interval_(design.interval) {}
 
 void Timer::setEnabled(bool enabled) {
     enabled_ = enabled;
@@ -25,14 +26,14 @@ void Timer::startIfEnabled() {
 }
 
 void Timer::stop() {
-    timer_.stop();
+    alarm_->stop();
     tickWaiting_ = false;
 }
 
 void Timer::restart() {
-    timer_.stop();
+    alarm_->stop();
     // An interval of 0 keeps the timer silent, as does being disabled.
-    if (enabled_ && interval_ > 0 && form().isLoaded()) timer_.start(interval_);
+    if (enabled_ && interval_ > 0 && form().isLoaded()) alarm_->start(interval_);
 }
 
 void Timer::tick() {
@@ -40,7 +41,7 @@ void Timer::tick() {
     tickWaiting_ = true;
     deliver([this] {
         tickWaiting_ = false;
-        if (enabled_ && timer_.isActive()) raise(onTimer_);
+        if (enabled_ && alarm_->active()) raise(onTimer_);
     });
 }
 

@@ -5,8 +5,9 @@
 // and ticks that pile up meanwhile count as one.
 #pragma once
 
-#include <QTimer>
+#include <memory>
 
+#include "platform/clock.h"
 #include "platform/control.h"
 
 namespace platform {
@@ -34,7 +35,7 @@ class Timer : public Control {
     void restart();
     void tick();
 
-    QTimer timer_;
+    std::unique_ptr<Alarm> alarm_;  // counts the run time's clock
     bool enabled_;
     int interval_;
     bool tickWaiting_ = false;

@@ -177,9 +177,10 @@ class EditorWindowTest : public QObject {
 
         // A second visit loads the window from its design again: still three items.
         rig.click("Form2", "Command3");
-        QTRY_COMPARE(rig.state(), std::string("Form1"));
+        QCOMPARE(rig.state(), std::string("Form1"));
         rig.click("Form1", "Command1");
-        QTRY_COMPARE(rig.state(), std::string("Form2"));
+        rig.clock.advance(ProgramRig::kChooserMilliseconds);
+        QCOMPARE(rig.state(), std::string("Form2"));
         QCOMPARE(rig.form("Form2").listBox("List1").listCount(), 3);
         QCOMPARE(rig.form("Form2").listBox("List1").listIndex(), -1);
     }

@@ -1,9 +1,8 @@
 // The forms layer against the rules of the forms run time: load and unload,
 // the events raised by code and by the user, their nesting and order, timers,
 // the end of the program, close boxes, and places in twips. Event sequences
-// are recorded and compared as a whole.
+// are recorded and compared as a whole. Timers count a clock the tests step.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -12,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +21,7 @@
 #include "platform/fonts.h"
 #include "platform/form.h"
 #include "platform/form_runtime.h"
+#include "tests/support/manual_clock.h"
 
 using namespace platform;
 
@@ -120,7 +121,8 @@ using Log = std::vector<std::string>;
 
 // A run time with the two test forms; `attach` adds each test's handlers.
 struct Rig {
-    FormRuntime runtime;
+    ManualClock clock;
+    FormRuntime runtime{clock};
     Log log;
     std::unique_ptr<QSignalSpy> finished;
 
@@ -380,36 +382,46 @@ class FormsRuntimeTest : public QObject {
     }
 
     void timerTicksEveryIntervalFromWhenItIsEnabled() {
-        QElapsedTimer clock;
-        std::vector<qint64> ticks;
+        std::vector<int64_t> ticks;
         Rig rig([&](Form& form) {
-            form.timer("Timer1").onTimer([&] { ticks.push_back(clock.elapsed()); });
+            form.timer("Timer1").onTimer([&] { ticks.push_back(rig.clock.now()); });
         });
         Form& form = rig.runtime.load("Probe");
-        QTest::qWait(60);
+        Timer& timer = form.timer("Timer1");
+        rig.clock.advance(60);
         QVERIFY(ticks.empty());  // disabled in the design: silent
 
-        clock.start();
-        form.timer("Timer1").setEnabled(true);
-        QTRY_VERIFY(ticks.size() >= 3);
-        form.timer("Timer1").setEnabled(false);
-        QVERIFY(ticks.front() >= 19);  // the first tick only after one interval
-        const std::size_t count = ticks.size();
-        QTest::qWait(80);
-        QCOMPARE(ticks.size(), count);
+        timer.setEnabled(true);  // at 60
+        rig.clock.advance(70);
+        QCOMPARE(ticks, (std::vector<int64_t>{80, 100, 120}));
+
+        // Enabling again, or a new interval, counts afresh from that moment.
+        rig.clock.advance(5);
+        timer.setEnabled(true);  // at 135
+        rig.clock.advance(30);
+        timer.setInterval(50);  // at 165
+        rig.clock.advance(60);
+        QCOMPARE(ticks, (std::vector<int64_t>{80, 100, 120, 155, 215}));
+
+        ticks.clear();
+        timer.setInterval(0);  // silent, though enabled
+        rig.clock.advance(100);
+        timer.setInterval(20);
+        timer.setEnabled(false);
+        rig.clock.advance(100);
+        QVERIFY(ticks.empty());
     }
 
-    void aTickThatFallsDueDuringAHandlerWaitsUntilItHasReturned() {
+    // Fifty ticks fall due while the handler runs: they wait for it and
+    // count as one.
+    void ticksThatFallDueDuringAHandlerWaitUntilItHasReturnedAsOne() {
         Rig rig([&rig](Form& form) {
-            form.timer("Timer1").onTimer([&rig, &form] {
-                rig.note("tick");
-                form.timer("Timer1").setEnabled(false);
-            });
+            form.timer("Timer1").onTimer([&rig] { rig.note("tick"); });
             form.commandButton("Command1").onClick([&rig, &form] {
                 rig.note("Click {");
                 form.timer("Timer1").setInterval(1);
                 form.timer("Timer1").setEnabled(true);
-                QTest::qWait(50);  // a nested event loop: the tick falls due in here
+                rig.clock.advance(50);
                 rig.note("Click }");
             });
         });
@@ -417,6 +429,8 @@ class FormsRuntimeTest : public QObject {
         form.setVisible(true);
         clickCentre(widgetOf(form, "Command1"));
         QCOMPARE(rig.log, (Log{"Click {", "Click }", "tick"}));
+        rig.clock.advance(2);
+        QCOMPARE(rig.log, (Log{"Click {", "Click }", "tick", "tick", "tick"}));
     }
 
     void aUserEventDuringAHandlerWaitsUntilItHasReturned() {
@@ -424,8 +438,7 @@ class FormsRuntimeTest : public QObject {
             form.checkBox("Check1").onClick([&rig] { rig.note("Check1 Click"); });
             form.commandButton("Command1").onClick([&rig, &form] {
                 rig.note("Click {");
-                QTimer::singleShot(5, [&form] { clickCentre(widgetOf(form, "Check1")); });
-                QTest::qWait(50);
+                clickCentre(widgetOf(form, "Check1"));  // the user clicks while it runs
                 rig.note("Check1 value " + std::to_string(form.checkBox("Check1").value()));
                 rig.note("Click }");
             });
@@ -478,6 +491,8 @@ class FormsRuntimeTest : public QObject {
         other.setVisible(true);
         Form& probe = rig.runtime.load("Probe");
         probe.setVisible(true);
+        rig.clock.advance(30);
+        QCOMPARE(otherTicks, 1);
         clickCentre(widgetOf(probe, "Command1"));
         QCOMPARE(rig.log, (Log{"Click {", "Click }"}));
         QCOMPARE(rig.finished->count(), 1);
@@ -485,9 +500,8 @@ class FormsRuntimeTest : public QObject {
         QVERIFY(rig.runtime.loadedForms().empty());
         QVERIFY(!probe.window()->isVisible());
         QVERIFY(!other.window()->isVisible());
-        const int ticksAtEnd = otherTicks;
-        QTest::qWait(100);
-        QCOMPARE(otherTicks, ticksAtEnd);
+        rig.clock.advance(100);
+        QCOMPARE(otherTicks, 1);
     }
 
     void theProgramEndsWhenTheLastFormIsUnloaded() {
@@ -505,9 +519,11 @@ class FormsRuntimeTest : public QObject {
         QCOMPARE(rig.log, (Log{"Probe unloaded, ended 0"}));
         QCOMPARE(rig.finished->count(), 0);
 
-        // A hidden, loaded form keeps the program running.
+        // A hidden, loaded form keeps the program running, also after its
+        // timer's handler has returned.
         rig.runtime.find("Other")->setVisible(false);
-        QTest::qWait(50);
+        rig.clock.advance(50);
+        QCoreApplication::processEvents();
         QCOMPARE(rig.finished->count(), 0);
         rig.runtime.unload("Other");
         QCOMPARE(rig.finished->count(), 1);

@@ -1,7 +1,8 @@
 // The window flow, transition by transition (T1 to T12): which forms are
 // loaded and visible after each user action or timer tick, House across
 // them, and how the program ends. Driven by clicks on the real windows,
-// menu entries and close boxes, with the program's real timers.
+// menu entries and close boxes, with the program's timers on a clock the
+// test steps.
 #include <QTest>
 
 #include "program_rig.h"
@@ -17,12 +18,13 @@ class FlowTest : public QObject {
         rig.start();  // T1
         QCOMPARE(rig.state(), std::string("Form5"));
         QVERIFY(!rig.module1.House.has_value());
-        QTest::qWait(100);  // a timer never fires early
+        rig.clock.advance(ProgramRig::kSplashMilliseconds - 1);  // a timer never fires early
         QCOMPARE(rig.state(), std::string("Form5"));
 
-        QTRY_COMPARE_WITH_TIMEOUT(rig.state(), std::string("Form1"), 5000);  // T2
+        rig.clock.advance(1);
+        QCOMPARE(rig.state(), std::string("Form1"));  // T2
         QVERIFY(!rig.form("Form1").timer("Timer1").enabled());
-        QTest::qWait(300);  // the splash's timer fired once: it never comes back
+        rig.clock.advance(1000);  // the splash's timer fired once: it never comes back
         QCOMPARE(rig.state(), std::string("Form1"));
         QCOMPARE(rig.finished.count(), 0);
     }
@@ -41,7 +43,8 @@ class FlowTest : public QObject {
         QVERIFY(!emblem.isNull());
         QCOMPARE(emblem.cacheKey(), rig.form("Form1").image("Image1").picture().cacheKey());
 
-        QTRY_COMPARE(rig.state(), std::string("Form2"));  // T4
+        rig.clock.advance(ProgramRig::kChooserMilliseconds);
+        QCOMPARE(rig.state(), std::string("Form2"));  // T4
         QCOMPARE(rig.module1.House, std::optional<std::string>("Orsk"));
     }
 
@@ -65,14 +68,15 @@ class FlowTest : public QObject {
             QVERIFY(!chooser.optionButton("Option" + std::to_string(i)).value());
         QVERIFY(!chooser.timer("Timer1").enabled());
         QCOMPARE(rig.module1.House, std::optional<std::string>("Kevrin"));
-        QTest::qWait(50);  // its timer is off: the chooser stays
+        rig.clock.advance(1000);  // its timer is off: the chooser stays
         QCOMPARE(rig.state(), std::string("Form1"));
 
         // "Launch" at once reopens the editor for the house chosen before.
         rig.click("Form1", "Command1");
         QCOMPARE(rig.form("Form2").image("Image1").picture().cacheKey(),
                  rig.form("Form1").image("Image2").picture().cacheKey());
-        QTRY_COMPARE(rig.state(), std::string("Form2"));
+        rig.clock.advance(ProgramRig::kChooserMilliseconds);
+        QCOMPARE(rig.state(), std::string("Form2"));
     }
 
     void aboutAndLegalOpenOneWindowEachAndOkClosesOnlyThatOne() {
@@ -110,7 +114,8 @@ class FlowTest : public QObject {
         rig.click("Form2", "Command3");
         QCOMPARE(rig.state(), std::string("Form1 Form3"));
         rig.click("Form1", "Command1");
-        QTRY_COMPARE(rig.state(), std::string("Form2 Form3"));
+        rig.clock.advance(ProgramRig::kChooserMilliseconds);
+        QCOMPARE(rig.state(), std::string("Form2 Form3"));
         rig.click("Form2", "Command3");
 
         rig.closeBox("Form1");  // T11 with the credits window open: the program runs on

@@ -1,7 +1,8 @@
 // The whole program on the offscreen platform: the five forms and Module1
 // registered as the entry point does, with helpers that act as the user
 // (clicks on the real widgets, menu entries, close boxes) and read which
-// forms are loaded and visible.
+// forms are loaded and visible. The forms' timers count a clock the test
+// steps.
 #pragma once
 
 #include <QApplication>
@@ -18,10 +19,12 @@
 #include "platform/form_runtime.h"
 #include "shell/module1.h"
 #include "shell/shell_forms.h"
+#include "tests/support/manual_clock.h"
 
 struct ProgramRig {
     shell::Module1 module1;
-    platform::FormRuntime runtime;
+    ManualClock clock;
+    platform::FormRuntime runtime{clock};
     QSignalSpy finished{&runtime, &platform::FormRuntime::finished};
 
     ProgramRig() {
@@ -73,7 +76,9 @@ struct ProgramRig {
     // From start-up to the chooser, once the splash's timer has fired.
     bool reachChooser() {
         start();
-        return QTest::qWaitFor([this] { return state() == "Form1"; }, 5000);
+        clock.advance(kSplashMilliseconds);
+        QCoreApplication::processEvents();  // the window system's, as focus
+        return state() == "Form1";
     }
 
     // From start-up to the editor with a house chosen (or none for nullptr).
@@ -81,6 +86,12 @@ struct ProgramRig {
         if (!reachChooser()) return false;
         if (option != nullptr) click("Form1", option);
         click("Form1", "Command1");
-        return QTest::qWaitFor([this] { return state() == "Form2"; }, 5000);
+        clock.advance(kChooserMilliseconds);
+        QCoreApplication::processEvents();
+        return state() == "Form2";
     }
+
+    // The splash's and the chooser's timer intervals.
+    static constexpr int kSplashMilliseconds = 200;
+    static constexpr int kChooserMilliseconds = 1;
 };
