@@ -25,13 +25,17 @@
 //     mended by the next one.
 //  4. The header goes idle only after the database is synced, so a hot
 //     journal cannot vanish while the database holds half a change. The
-//     idle header itself is not synced: a power cut may bring back the hot
-//     header of a transaction that was committed. Its database then holds
-//     the transaction's whole new state, synced, which the header's new-state
-//     checksum recognises, and recovery keeps the change (syncing it once
-//     more) instead of rolling it back. So a committed change survives with
-//     two syncs, the journal's and the database's; the next transaction's
-//     journal sync makes the idle header durable in passing.
+//     idle header itself is not synced at each commit: a power cut may bring
+//     back the hot header of a transaction that was committed. Its database
+//     then holds the transaction's whole new state, synced, which the
+//     header's new-state checksum recognises, and recovery keeps the change
+//     (syncing it once more) instead of rolling it back. So a committed
+//     change survives with two syncs, the journal's and the database's; the
+//     next transaction's journal sync makes the idle header durable in
+//     passing, and so does the Pager's close (once per open): it syncs the
+//     idle header it leaves, or the folder after removing the journal, so
+//     that no finished transaction's journal can come back after the file
+//     was changed further (by a program that knows nothing of the journal).
 //  5. The sequence only grows within a journal file, and a journal whose
 //     header cannot be read is emptied and synced before it is used again, so
 //     no sector of an earlier transaction can pass for one of the current one.
@@ -145,6 +149,8 @@ class Journal {
     // Ends the transaction in the header (same sequence). Does not sync:
     // see rule 4.
     Status markIdle();
+    // Makes what was written to the journal durable.
+    Status sync() { return file_->sync(); }
 
   private:
     Journal(FileSystem& fs, std::string path, std::unique_ptr<File> file)

@@ -174,6 +174,7 @@ Status PageTransaction::writeOut() {
         newState.add(number, bytes);
     }
 
+    pager_->journalUnsynced_ = true;  // the idle header after it is not synced
     Status status = journal_->writeTransaction(database, pageSize_, journaled, originalLength_,
                                                uint64_t{pageCount_} * pageSize_, newState.value());
     if (!status) {

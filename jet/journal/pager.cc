@@ -87,7 +87,10 @@ Result<PageTransaction> Pager::beginLocked() {
         }
         if (*recovered) rolledBack_ = true;
     }
-    if (journal.condition() != JournalCondition::Idle) JET_TRY(journal.markIdle());
+    if (journal.condition() != JournalCondition::Idle) {
+        journalUnsynced_ = true;
+        JET_TRY(journal.markIdle());
+    }
 
     JET_ASSIGN(uint64_t length, database_.size());
     if (length % pageSize_ != 0) {
@@ -118,9 +121,22 @@ Result<ChangeStamp> Pager::changeStamp() {
     return Journal::readStamp(fs_, journalPath_);
 }
 
+Status Pager::syncKeptJournal() {
+    if (!journalUnsynced_) return Status::ok();
+    // No lock: a sync changes nothing another process could see.
+    auto journal = fs_.openFile(journalPath_, OpenMode::ReadOnly);
+    if (!journal) {
+        if (journal.status().code() == Status::Code::NotFound) return Status::ok();
+        return journal.status();
+    }
+    JET_TRY((*journal)->sync());
+    journalUnsynced_ = false;
+    return Status::ok();
+}
+
 Status Pager::close() {
     if (closed_.exchange(true)) return Status::ok();
-    if (!options_.removeJournalOnClose) return Status::ok();
+    if (!options_.removeJournalOnClose) return syncKeptJournal();
     JET_TRY(enterProcess());
     Status result = [this]() -> Status {
         JET_ASSIGN(WriteLockHold hold, WriteLockHold::take(options_.writeLock));
@@ -132,8 +148,13 @@ Status Pager::close() {
             if (journal.condition() == JournalCondition::Hot) return Status::ok();
         }
         Status removed = fs_.removeFile(journalPath_);
-        if (!removed && removed.code() != Status::Code::NotFound) return removed;
-        return Status::ok();
+        if (removed.code() == Status::Code::NotFound) return Status::ok();
+        JET_TRY(removed);
+        // Gone for good: the journal must not come back after a power cut
+        // with the hot header of the last transaction, whose idle one was
+        // never synced, once the file has been changed further.
+        journalUnsynced_ = false;
+        return fs_.syncFolderOf(journalPath_);
     }();
     leaveProcess();
     return result;

@@ -62,8 +62,10 @@ class Pager {
 
     // Whether close() removes the idle journal; decided by the last user.
     void setRemoveJournalOnClose(bool remove) { options_.removeJournalOnClose = remove; }
-    // Removes the idle journal (see PagerOptions). Also done on destruction,
-    // where an error goes unreported.
+    // Removes the idle journal (see PagerOptions) and syncs its folder, or
+    // syncs the idle header that the last transaction left in the journal
+    // it keeps (journal.h, rule 4). Also done on destruction, where an error
+    // goes unreported.
     Status close();
 
     // True once after a begin() rolled back what a crashed writer left.
@@ -84,6 +86,7 @@ class Pager {
     Status enterProcess();
     void leaveProcess();
     Result<PageTransaction> beginLocked();
+    Status syncKeptJournal();
     // Called by a transaction as it commits: other programs' readers and
     // writers of these pages are kept out until it ends.
     Status lockPages(std::span<const uint32_t> pages);
@@ -99,6 +102,8 @@ class Pager {
     std::atomic<bool> closed_ = false;
     std::atomic<bool> rolledBack_ = false;
     std::atomic<bool> foreignJournal_ = false;
+    // A header this Pager wrote to the journal may not be on the disk yet.
+    std::atomic<bool> journalUnsynced_ = false;
 
     std::mutex mutex_;
     std::condition_variable free_;

@@ -218,6 +218,36 @@ TEST_P(JournalFaultTest, EveryFailedCallIsReportedAndLeavesTheFileAsItWas) {
     }
 }
 
+// Once its Pager has closed, a finished transaction's journal never comes
+// back hot after a power cut: it would stand in the way of (or undo) a later
+// change by a program that knows nothing of the journal.
+TEST_P(JournalFaultTest, AClosedPagersJournalNeverComesBackHot) {
+    const JournalSetup setup = GetParam();
+    const Prepared prepared = prepare(setup);
+    const TransactionScenario& scenario = prepared.scenario;
+    const uint32_t page = setup.appendOnly ? 6 : 2;  // one the transaction wrote
+    for (uint64_t seed = 0; seed < 3 * kSeedsPerCrash; ++seed) {
+        CrashFileSystem disk;
+        prepared.install(disk);
+        ASSERT_TRUE(scenario.run(disk, optionsOf(setup)));
+        Bytes later = scenario.after;
+        later[uint64_t{page} * setup.pageSize + 1] ^= 0xFF;
+        {
+            auto file = disk.openFile(kDatabasePath, jet::OpenMode::ReadWrite);
+            ASSERT_TRUE(file);
+            ASSERT_TRUE((*file)->writeAt(uint64_t{page} * setup.pageSize,
+                                         std::span<const uint8_t>(later).subspan(
+                                             uint64_t{page} * setup.pageSize, setup.pageSize)));
+            ASSERT_TRUE((*file)->sync());
+        }
+        disk.crash(seed);
+        auto recovered = jet::recoverIfNeeded(disk, kDatabasePath);
+        ASSERT_TRUE(recovered.isOk()) << "seed " << seed << ": " << recovered.status().message();
+        EXPECT_FALSE(*recovered) << "seed " << seed;
+        EXPECT_EQ(disk.contents(kDatabasePath), later) << "seed " << seed;
+    }
+}
+
 // Recovery and damaged journals depend on the page size and on stale sectors
 // of a reused journal, not on what a Pager does at close.
 class JournalRecoveryTest : public ::testing::TestWithParam<JournalSetup> {};
