@@ -2,6 +2,7 @@
 // catalog read once on first use, a fresh definition and cursor per table.
 #include "jet/database.h"
 
+#include <map>
 #include <optional>
 
 #include "jet/indexes/pending_index_entries.h"
@@ -20,6 +21,7 @@
 #include "jet/tables/relationships.h"
 #include "jet/tables/table_cursor.h"
 #include "jet/tables/table_definition.h"
+#include "jet/util/byte_order.h"
 #include "jet/util/error_context.h"
 
 namespace jet {
@@ -330,16 +332,33 @@ class JetTransaction final : public Transaction {
     template <typename Body>
     Status changeWithin(std::string_view table, Body& body) {
         DatabaseContext& context = database_.context();
-        PageCache view(makeTransactionPageFile(pages_, fileName()), pages_.pageSize(),
-                       pages_.pageCount(), kViewPages);
-        JET_ASSIGN(TableDefinition definitionNow, database_.definition(table, view));
+        JET_ASSIGN(const TableDefinition* definitionNow, definition(table));
         JET_ASSIGN(const std::vector<Relationship>* relationships, database_.loadRelationships());
         RelatedWriter writer(pages_, context, *relationships, database_.definitionSource(),
-                             definitionNow, &pending_);
+                             *definitionNow, &pending_);
         return body(writer);
     }
 
-    // A definition spans a few pages; each change reads it afresh.
+    // The table's definition as this transaction sees it. Read once: a
+    // change moves only its row count and last AutoNumber, which are read
+    // afresh from its first page each time.
+    Result<const TableDefinition*> definition(std::string_view table) {
+        auto known = definitions_.find(table);
+        if (known == definitions_.end()) {
+            PageCache view(makeTransactionPageFile(pages_, fileName()), pages_.pageSize(),
+                           pages_.pageCount(), kViewPages);
+            JET_ASSIGN(TableDefinition read, database_.definition(table, view));
+            known = definitions_.emplace(std::string(table), std::move(read)).first;
+        }
+        TableDefinition& found = known->second;
+        const Format& format = *database_.context().format;
+        JET_ASSIGN(auto first, pages_.read(found.def.tdefPage));
+        found.def.rowCount = loadU32(first, format.tdefRowCountOffset);
+        found.def.lastAutoNumber = loadU32(first, format.tdefAutoNumberOffset);
+        return &found;
+    }
+
+    // A definition spans a few pages.
     static constexpr size_t kViewPages = 8;
 
     JetDatabase& database_;
@@ -348,6 +367,7 @@ class JetTransaction final : public Transaction {
     // Index entries of inserted rows, put in their trees together (see
     // PendingIndexEntries): a bulk insert is one pass over each tree.
     PendingIndexEntries pending_;
+    std::map<std::string, TableDefinition, std::less<>> definitions_;  // by the name asked for
     Status failed_;
 };
 

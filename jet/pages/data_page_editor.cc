@@ -47,6 +47,36 @@ Result<DataPageEditor> DataPageEditor::parse(const Format& format, uint32_t page
     return editor;
 }
 
+Result<std::span<const uint8_t>> DataPageEditor::rowOf(const Format& format, uint32_t pageNumber,
+                                                       std::span<const uint8_t> page, size_t slot) {
+    std::string where = "page " + std::to_string(pageNumber);
+    if (page.size() != format.pageSize || page[0] != static_cast<uint8_t>(PageType::Data)) {
+        return Status::corruption(where + " is not a data page");
+    }
+    size_t count = loadU16(page, format.dataRowCountOffset);
+    size_t tableEnd = format.dataRowTableOffset + 2 * count;
+    if (count > kMaxRowsPerPage || tableEnd > page.size()) {
+        return Status::corruption(where + " claims more rows than a page can hold");
+    }
+    if (slot >= count) return Status::notFound(where + " has no row " + std::to_string(slot));
+    size_t end = page.size();
+    for (size_t at = 0;; ++at) {
+        uint16_t entry = loadU16(page, format.dataRowTableOffset + 2 * at);
+        size_t start = entry & kRowOffsetMask;
+        const bool deleted = (entry & kRowDeleted) == kRowDeleted;
+        if (!deleted && (start < tableEnd || start > end)) {
+            return Status::corruption(where + ", row " + std::to_string(at) +
+                                      " lies outside the page");
+        }
+        if (at == slot) {
+            if (deleted) return std::span<const uint8_t>();
+            return page.subspan(start, end - start);
+        }
+        // A deleted row's offset may be stale; the next row ends where it says.
+        if (start >= tableEnd && start <= end) end = start;
+    }
+}
+
 DataPageEditor DataPageEditor::empty(const Format& format, uint32_t owner) {
     // Type 0x01 (data), the 0x01 every page carries, free space (set on build), owner.
     std::vector<uint8_t> header{static_cast<uint8_t>(PageType::Data),

@@ -25,6 +25,10 @@ class DataPageEditor {
     // is Corruption naming the page. Deleted rows come back empty.
     static Result<DataPageEditor> parse(const Format& format, uint32_t pageNumber,
                                         std::span<const uint8_t> page);
+    // The bytes of one slot, checked as parse() checks them, without taking
+    // the page apart (empty for a deleted row); NotFound past the last slot.
+    static Result<std::span<const uint8_t>> rowOf(const Format& format, uint32_t pageNumber,
+                                                  std::span<const uint8_t> page, size_t slot);
     // An empty data page of `owner` (a tdef page, or kLvalOwner).
     static DataPageEditor empty(const Format& format, uint32_t owner);
 

@@ -344,9 +344,12 @@ Status PageAllocator::setInMap(RowId map, uint32_t page, bool member) {
 Result<std::optional<uint32_t>> PageAllocator::lastInMap(RowId map) {
     if (map.isNull()) return std::optional<uint32_t>();
     JET_ASSIGN(auto bytes, pages_.read(map.page));
-    JET_ASSIGN(auto editor, DataPageEditor::parse(format_, map.page, bytes));
-    if (map.slot >= editor.rowCount()) return Status::corruption(mapName(map) + " does not exist");
-    std::vector<uint8_t> row = editor.row(map.slot).bytes;
+    auto found = DataPageEditor::rowOf(format_, map.page, bytes, map.slot);
+    if (!found && found.status().code() == Status::Code::NotFound) {
+        return Status::corruption(mapName(map) + " does not exist");
+    }
+    JET_TRY(found.status());
+    const std::vector<uint8_t> row(found->begin(), found->end());
     if (row.size() < kUsageMapInlineBitmapOffset) {
         return Status::corruption(mapName(map) + " is cut short");
     }
