@@ -80,17 +80,25 @@ Status PageTransaction::read(uint32_t page, std::span<uint8_t> out) {
 }
 
 Status PageTransaction::write(uint32_t page, std::span<const uint8_t> bytes) {
+    return write(page, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+Status PageTransaction::write(uint32_t page, std::vector<uint8_t>&& bytes) {
     JET_TRY(checkOpen());
     if (bytes.size() != pageSize_ || page >= pageCount_) {
         return Status::invalidArgument(pager_->databasePath() + ": cannot write " +
                                        std::to_string(bytes.size()) + " bytes as page " +
                                        std::to_string(page) + " of " + std::to_string(pageCount_));
     }
-    pages_[page].assign(bytes.begin(), bytes.end());
+    pages_[page] = std::move(bytes);
     return Status::ok();
 }
 
 Result<uint32_t> PageTransaction::appendPage(std::span<const uint8_t> bytes) {
+    return appendPage(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+Result<uint32_t> PageTransaction::appendPage(std::vector<uint8_t>&& bytes) {
     JET_TRY(checkOpen());
     if (bytes.size() != pageSize_) {
         return Status::invalidArgument(pager_->databasePath() + ": cannot append " +
@@ -99,7 +107,7 @@ Result<uint32_t> PageTransaction::appendPage(std::span<const uint8_t> bytes) {
     if (pageCount_ == UINT32_MAX) {
         return Status::notSupported(pager_->databasePath() + ": the file cannot grow further");
     }
-    pages_[pageCount_].assign(bytes.begin(), bytes.end());
+    pages_[pageCount_] = std::move(bytes);
     return pageCount_++;
 }
 

@@ -43,8 +43,10 @@ class PageTransaction {
     Status read(uint32_t page, std::span<uint8_t> out);
     // Replaces page `page` (below pageCount()) with `bytes`, one whole page.
     Status write(uint32_t page, std::span<const uint8_t> bytes);
+    Status write(uint32_t page, std::vector<uint8_t>&& bytes);
     // Adds a page at the end of the file; returns its number.
     Result<uint32_t> appendPage(std::span<const uint8_t> bytes);
+    Result<uint32_t> appendPage(std::vector<uint8_t>&& bytes);
     // Pages written or appended, ascending: what a page cache must refresh.
     std::vector<uint32_t> changedPages() const;
     // The change was built on page `page` holding bytes of checksum `crc64`

@@ -7,6 +7,10 @@
 namespace jet {
 
 Result<std::vector<uint8_t>*> TransactionPages::load(uint32_t page) {
+    if (flushed_) {
+        return Status::invalidArgument("page " + std::to_string(page) +
+                                       " is read after the write was handed over");
+    }
     auto found = pages_.find(page);
     if (found != pages_.end()) return &found->second;
     if (page >= pageCount_) {
@@ -63,12 +67,15 @@ Result<uint32_t> TransactionPages::append() {
 
 Status TransactionPages::flush() {
     // Appended pages go to the transaction in order, so each lands at its number.
+    flushed_ = true;
     for (uint32_t page : changed_) {
-        const auto& bytes = pages_.at(page);
+        auto found = pages_.find(page);
+        std::vector<uint8_t> bytes = std::move(found->second);
+        pages_.erase(found);
         if (page < transaction_.pageCount()) {
-            JET_TRY(transaction_.write(page, bytes));
+            JET_TRY(transaction_.write(page, std::move(bytes)));
         } else {
-            JET_ASSIGN(uint32_t added, transaction_.appendPage(bytes));
+            JET_ASSIGN(uint32_t added, transaction_.appendPage(std::move(bytes)));
             if (added != page) {
                 return Status::ioError("the file grew under the write (page " +
                                        std::to_string(added) + " instead of " +

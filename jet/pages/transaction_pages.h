@@ -33,7 +33,8 @@ class TransactionPages {
     // A new zeroed page at the end of the file; returns its number.
     Result<uint32_t> append();
 
-    // Hands every changed and added page to the transaction.
+    // Hands every changed and added page over to the transaction, which
+    // then holds the only copy: the last use of this object.
     Status flush();
 
   private:
@@ -44,6 +45,7 @@ class TransactionPages {
     uint32_t pageCount_;
     std::map<uint32_t, std::vector<uint8_t>> pages_;
     std::set<uint32_t> changed_;
+    bool flushed_ = false;
 };
 
 }  // namespace jet
