@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "jet/io/resolved_path.h"
 #include "jet/journal/journal_records.h"
 #include "jet/util/crc64.h"
 
@@ -29,7 +30,7 @@ bool isUnreadable(const Status& status) {
 }  // namespace
 
 std::string Journal::pathFor(const std::string& databasePath) {
-    return databasePath + "-journal";
+    return resolvedPath(databasePath) + "-journal";
 }
 
 Result<Journal> Journal::openForWriting(FileSystem& fs, const std::string& path) {

@@ -92,6 +92,8 @@ struct JournaledPage {
 
 class Journal {
   public:
+    // Beside the database's resolved path (io/resolved_path.h): every path
+    // that reaches the file through symbolic links finds the same journal.
     static std::string pathFor(const std::string& databasePath);
 
     // Opens the journal at `path` for a transaction, making it when missing.

@@ -33,7 +33,7 @@ Result<ChangeWatch::Look> ChangeWatch::lookNow() {
     bool folderTells = false;
     if (!journal_.held()) {
         if (!folderOpened_) {
-            folder_ = FolderWatch::open(folderOf(databasePath_));
+            folder_ = FolderWatch::open(folderOf(journal_.path()));
             folderOpened_ = true;
         }
         if (folder_) folderTells = folder_->note();

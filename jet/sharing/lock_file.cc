@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "jet/io/file_identity.h"
+#include "jet/io/resolved_path.h"
 #include "jet/sharing/byte_range_lock.h"
 
 namespace jet {
@@ -27,6 +28,13 @@ constexpr ByteRange kJoinGate{0x70000000, 1};
 constexpr ByteRange kWriteLock{0x70000001, 1};
 // Held (shared) by each process waiting for the write lock.
 constexpr ByteRange kWaitingForWrite{0x70000002, 1};
+// The write lock again, on the database file itself: two names of one file
+// (hard links, bind mounts) have two lock files, but one file. Jet and Access
+// address their locks with 32-bit offsets below 2 GiB (in the lock file, and
+// in the database where some of their modes lock it), and no Jet file grows
+// past 2 GiB, so no lock or byte of theirs reaches 4 GiB; our presence byte
+// is the first byte there (presence_lock.cc), this the next.
+constexpr ByteRange kWriteLockInDatabase{0x100000001, 1};
 // Longer than the longest pause between two tries of a waiter.
 constexpr auto kTurn = std::chrono::milliseconds(40);
 // An unsecured database's only user, as Jet names it.
@@ -73,6 +81,17 @@ bool stillNamed(int fd, const std::string& path) {
     return open && pathStillNames(path, *open);
 }
 
+// The database file, for the write lock on it: for writing where it may be
+// written (an exclusive lock needs that), for reading otherwise. -1 with
+// errno when it cannot be opened at all.
+int openDatabase(const std::string& databasePath, bool& writable) {
+    writable = true;
+    int fd = ::open(databasePath.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0 || (errno != EACCES && errno != EROFS && errno != EPERM)) return fd;
+    writable = false;
+    return ::open(databasePath.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
 Status busy(const std::string& databasePath, std::chrono::milliseconds waited,
             const std::string& doing) {
     return Status::busy(databasePath + ": the database is busy: " + doing + " (waited " +
@@ -81,7 +100,8 @@ Status busy(const std::string& databasePath, std::chrono::milliseconds waited,
 
 }  // namespace
 
-std::string LockFile::pathFor(const std::string& databasePath) {
+std::string LockFile::pathFor(const std::string& path) {
+    const std::string databasePath = resolvedPath(path);
     size_t slash = databasePath.find_last_of('/');
     size_t dot = databasePath.find_last_of('.');
     size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
@@ -98,6 +118,12 @@ Result<bool> LockFile::writerActive(const std::string& databasePath) {
                                ": cannot open the lock file beside the database: " + reason(errno));
     }
     auto held = rangeHeldByOthers(fd, path, kWriteLock);
+    ::close(fd);
+    if (!held || *held) return held;
+    // A writer through another name of the file holds it there.
+    fd = ::open(databasePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;  // gone: nobody writes it
+    held = rangeHeldByOthers(fd, databasePath, kWriteLockInDatabase);
     ::close(fd);
     return held;
 }
@@ -147,19 +173,29 @@ Result<std::unique_ptr<LockFile>> LockFile::join(const std::string& databasePath
             ::close(fd);
             return written;
         }
+        bool databaseWritable = false;
+        int databaseFd = openDatabase(databasePath, databaseWritable);
+        if (databaseFd < 0) {
+            Status failed =
+                Status::ioError(databasePath + ": cannot open the database: " + reason(errno));
+            ::close(fd);
+            return failed;
+        }
         unlockRange(fd, kJoinGate);
-        return std::unique_ptr<LockFile>(
-            new LockFile(databasePath, std::move(path), fd, slot, options));
+        return std::unique_ptr<LockFile>(new LockFile(databasePath, std::move(path), fd, slot,
+                                                      databaseFd, databaseWritable, options));
     }
     return busy(databasePath, options.busyWait, "its lock file keeps being removed");
 }
 
 LockFile::LockFile(std::string databasePath, std::string path, int fd, uint32_t slot,
-                   LockFileOptions options)
+                   int databaseFd, bool databaseWritable, LockFileOptions options)
     : databasePath_(std::move(databasePath)),
       path_(std::move(path)),
       fd_(fd),
       slot_(slot),
+      databaseFd_(databaseFd),
+      databaseWritable_(databaseWritable),
       options_(options),
       pageLocks_(fd_, path_, databasePath_, slot_, options_.busyWait) {}
 
@@ -171,6 +207,8 @@ void LockFile::close() {
     if (fd_ < 0) return;
     ::close(fd_);  // drops every lock of ours
     fd_ = -1;
+    ::close(databaseFd_);
+    databaseFd_ = -1;
 }
 
 Status LockFile::leave(const std::function<void()>& whenLast) {
@@ -196,6 +234,21 @@ Status LockFile::leave(const std::function<void()>& whenLast) {
 
 Status LockFile::acquire() {
     if (fd_ < 0) return Status::invalidArgument(databasePath_ + ": the database is closed");
+    const auto deadline = std::chrono::steady_clock::now() + options_.busyWait;
+    JET_TRY(acquireInLockFile());
+    // A file that cannot be written here needs no lock against our writes.
+    if (!databaseWritable_) return Status::ok();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    auto taken = lockRangeWithin(databaseFd_, databasePath_, kWriteLockInDatabase,
+                                 LockKind::Exclusive, std::max(left, std::chrono::milliseconds(0)));
+    if (taken && *taken) return Status::ok();
+    unlockRange(fd_, kWriteLock);
+    if (!taken) return taken.status();
+    return busy(databasePath_, options_.busyWait, "another program is changing it");
+}
+
+Status LockFile::acquireInLockFile() {
     // Turns: a writer that wants the lock again at once (the next row of an
     // import) first lets a process that is waiting for it take it.
     JET_ASSIGN(bool othersWaiting, rangeHeldByOthers(fd_, path_, kWaitingForWrite));
@@ -211,7 +264,9 @@ Status LockFile::acquire() {
 }
 
 void LockFile::release() {
-    if (fd_ >= 0) unlockRange(fd_, kWriteLock);
+    if (fd_ < 0) return;
+    if (databaseWritable_) unlockRange(databaseFd_, kWriteLockInDatabase);
+    unlockRange(fd_, kWriteLock);
 }
 
 // Page locks come after our write lock, never before it: two writers of ours

@@ -11,6 +11,14 @@
 // no one joins a lock file the last user is removing; the other is the write
 // lock, held by one writer for the whole of its transaction. Within it, a
 // commit takes Jet's page locks on the pages it writes.
+//
+// One database reached by several paths: the lock file is named from the
+// database's resolved path, so symbolic links share it; and the write lock
+// is held on a byte of the database file itself as well, so that writers
+// through hard links or bind mounts (which resolve to other names, with
+// lock files and journals of their own) still take turns. Only the writers:
+// a journal, and the change stamp and crash leftovers it carries, is found
+// only through the names that resolve alike.
 #pragma once
 
 #include <chrono>
@@ -36,11 +44,12 @@ struct LockFileOptions {
 
 class LockFile final : public WriteLock {
   public:
-    // "db1.mdb" -> "db1.ldb"; other names get ".ldb" added.
+    // "db1.mdb" -> "db1.ldb" beside the resolved path (io/resolved_path.h);
+    // other names get ".ldb" added.
     static std::string pathFor(const std::string& databasePath);
 
-    // True when some process holds the write lock of the database's lock
-    // file: a transaction is under way. False when there is no lock file.
+    // True when some process holds the write lock, in the database's lock
+    // file or on the database itself: a transaction is under way.
     static Result<bool> writerActive(const std::string& databasePath);
 
     // Takes the first free user slot and writes our entry in it. Null when
@@ -69,14 +78,18 @@ class LockFile final : public WriteLock {
     const std::string& path() const { return path_; }
 
   private:
-    LockFile(std::string databasePath, std::string path, int fd, uint32_t slot,
-             LockFileOptions options);
+    LockFile(std::string databasePath, std::string path, int fd, uint32_t slot, int databaseFd,
+             bool databaseWritable, LockFileOptions options);
     void close();
+    // The write lock's byte in the lock file, with its turns.
+    Status acquireInLockFile();
 
     std::string databasePath_;
     std::string path_;
     int fd_;
     uint32_t slot_;
+    int databaseFd_;  // the database itself, for the write lock on it
+    bool databaseWritable_;
     LockFileOptions options_;
     PageLocks pageLocks_;
 };

@@ -554,6 +554,64 @@ TEST_P(SharedUse, JournalCutToNothingWhileWatchedIsReadPast) {
     EXPECT_EQ(std::get<std::string>(*name), "after the cut");
 }
 
+// One file reached by two names has one writer at a time: a symbolic link
+// (here to the file, from another folder) shares the lock file and journal
+// of its target; a hard link has its own, and meets the write lock held on
+// the file itself. Each way, a writer waits for a transaction under way
+// through the other name, and two writer processes lose no row.
+TEST_P(SharedUse, OneWriterAtATimeWhicheverNameReachesTheFile) {
+    fs::create_directory(scratch_.path() / "elsewhere");
+    const fs::path symlinked = scratch_.path() / "elsewhere" / "linked.mdb";
+    fs::create_symlink(database_, symlinked);
+    const fs::path hardLinked = scratch_.path() / "2.mdb";
+    fs::create_hard_link(database_, hardLinked);
+    EXPECT_EQ(jet::Journal::pathFor(symlinked.string()), jet::Journal::pathFor(database_.string()));
+    EXPECT_EQ(jet::LockFile::pathFor(symlinked.string()),
+              jet::LockFile::pathFor(database_.string()));
+
+    int writer = 0;
+    for (const fs::path& other : {symlinked, hardLinked}) {
+        SCOPED_TRACE(other.string());
+        ++writer;
+        auto first = jet::Database::open(database_.string(), writable(std::chrono::seconds(1)));
+        ASSERT_TRUE(first) << first.status().message();
+        auto second = jet::Database::open(other.string(), writable(std::chrono::milliseconds(150)));
+        ASSERT_TRUE(second) << second.status().message();
+        auto transaction = (*first)->beginTransaction();
+        ASSERT_TRUE(transaction) << transaction.status().message();
+        ASSERT_TRUE((*transaction)->insertRow("Cards", rowOf(writer, 0)));
+        auto refused = (*second)->insertRow("Cards", rowOf(writer, 1));
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.status().code(), Status::Code::Busy) << refused.status().message();
+        ASSERT_TRUE((*transaction)->commit());
+        transaction->reset();
+        second->reset();
+        first->reset();
+
+        std::vector<pid_t> writers;
+        for (const fs::path& name : {database_, other}) {
+            writers.push_back(forkRunning([&, name] {
+                auto db = jet::Database::open(name.string(), writable());
+                if (!db) return false;
+                for (int seq = 0; seq < 10; ++seq) {
+                    const int row = name == database_ ? 100 + seq : 200 + seq;
+                    if (!(*db)->insertRow("Cards", rowOf(writer, row))) return false;
+                }
+                return true;
+            }));
+        }
+        for (pid_t child : writers) EXPECT_EQ(exitStatusOf(child), 0);
+    }
+    auto reader = jet::Database::open(database_.string());
+    ASSERT_TRUE(reader) << reader.status().message();
+    auto rows = readCards(**reader);
+    ASSERT_TRUE(rows) << rows.status().message();
+    std::set<std::pair<int, int>> found;
+    for (const ReadRow& row : *rows) found.insert({row.writer, row.seq});
+    EXPECT_EQ(rows->size(), 2u * 21);
+    EXPECT_EQ(found.size(), 2u * 21);
+}
+
 // This database's own writes show in its open cursor: the row it stands on
 // is read again after an update, made alone or in a transaction.
 TEST_P(SharedUse, OwnWritesShowInAnOpenCursor) {
@@ -625,10 +683,11 @@ INSTANTIATE_TEST_SUITE_P(Versions, SharedUse, testing::Values(JetVersion::Jet3, 
                              return param.param == JetVersion::Jet3 ? "Jet3" : "Jet4";
                          });
 
+// Folders that do not exist, so the paths stand as given (not resolved).
 TEST(LockFilePath, SitsBesideTheDatabase) {
-    EXPECT_EQ(jet::LockFile::pathFor("cards/1.mdb"), "cards/1.ldb");
-    EXPECT_EQ(jet::LockFile::pathFor("my.cards/db"), "my.cards/db.ldb");
-    EXPECT_EQ(jet::LockFile::pathFor(".mdb"), ".mdb.ldb");
+    EXPECT_EQ(jet::LockFile::pathFor("/no-such/cards/1.mdb"), "/no-such/cards/1.ldb");
+    EXPECT_EQ(jet::LockFile::pathFor("/no-such/my.cards/db"), "/no-such/my.cards/db.ldb");
+    EXPECT_EQ(jet::LockFile::pathFor("/no-such/.mdb"), "/no-such/.mdb.ldb");
 }
 
 }  // namespace
