@@ -1,7 +1,6 @@
 #include "jet/tables/long_value.h"
 
 #include <string>
-#include <unordered_set>
 
 #include "jet/util/byte_order.h"
 
@@ -44,12 +43,24 @@ Status walkLongValue(const LongValueHeader& header, const LongValueRowFetcher& f
         visit(header.first, row.first(header.length));
         return Status::ok();
     }
-    std::unordered_set<uint32_t> seen;
+    // A loop is found in constant memory (Brent's method): the row met at
+    // each power of two of steps is kept, and the walk loops once it meets
+    // that row again, within twice the loop's length past its start. Each
+    // row adds data, so the declared length bounds the walk in any case.
+    uint32_t kept = 0;
+    bool keeping = false;
+    uint64_t steps = 0;
+    uint64_t nextKeep = 1;
     std::size_t total = 0;
     RowId ref = header.first;
     while (!ref.isNull()) {
-        if (!seen.insert(ref.toU32()).second) {
+        if (keeping && ref.toU32() == kept) {
             return corrupt("its chain of LVAL rows loops back to " + describe(ref));
+        }
+        if (++steps == nextKeep) {
+            kept = ref.toU32();
+            keeping = true;
+            nextKeep *= 2;
         }
         JET_ASSIGN(const auto row, fetch(ref));
         if (row.size() < kChainLinkSize) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tools/jetdb/column_value.h"
+#include "tools/jetdb/input_line.h"
 #include "tools/jetdb/json_value.h"
 
 namespace jetdb {
@@ -73,6 +75,34 @@ TEST(JsonLine, RefusesWhatIsNotAnObjectOfScalars) {
         ASSERT_FALSE(members) << c.line;
         EXPECT_NE(members.status().message().find(c.says), std::string::npos)
             << c.line << " -> " << members.status().message();
+    }
+}
+
+// Lines as std::getline gives them, but none kept past the limit.
+TEST(JsonLine, InputLinesAreReadUpToALimit) {
+    struct Case {
+        const char* input;
+        std::vector<std::string> lines;  // "!" for a line too long
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"abc", {"abc"}},
+        {"abc\n", {"abc"}},
+        {"abcd\n\nx", {"abcd", "", "x"}},
+        {"abcde\nx", {"!"}},
+        {"ab\nabcdef", {"ab", "!"}},
+    };
+    for (const auto& c : cases) {
+        std::istringstream input(c.input);
+        std::vector<std::string> lines;
+        std::string line;
+        while (true) {
+            const LineRead read = readBoundedLine(input, line, 4);
+            if (read == LineRead::End) break;
+            lines.push_back(read == LineRead::TooLong ? "!" : line);
+            if (read == LineRead::TooLong) break;
+        }
+        EXPECT_EQ(lines, c.lines) << c.input;
     }
 }
 

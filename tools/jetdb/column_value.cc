@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <unordered_set>
 
 #include "jet/codec/date_text.h"
 #include "tools/jetdb/base64.h"
@@ -144,14 +145,14 @@ jet::Result<jet::ColumnValues> columnValues(const jet::TableDef& def,
                                             const std::vector<JsonMember>& members,
                                             ValueSource source, std::string& failedColumn) {
     jet::ColumnValues values;
+    std::unordered_set<const jet::Column*> given;
     for (const auto& member : members) {
         failedColumn = member.key;
         const jet::Column* column = def.findColumn(member.key);
         if (column == nullptr) return jet::Status::notFound("the table has no such column");
         // "Power" and "power" name one column: which value would win is no choice to make silently.
-        for (const auto& [name, value] : values) {
-            if (name == column->name)
-                return jet::Status::invalidArgument("the column is given twice");
+        if (!given.insert(column).second) {
+            return jet::Status::invalidArgument("the column is given twice");
         }
         JET_ASSIGN(jet::Value value, columnValue(*column, member.value, source));
         values.emplace_back(column->name, std::move(value));

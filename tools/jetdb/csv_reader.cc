@@ -1,6 +1,7 @@
 #include "tools/jetdb/csv_reader.h"
 
 #include "jet/codec/utf8.h"
+#include "tools/jetdb/input_line.h"
 
 namespace jetdb {
 
@@ -16,9 +17,17 @@ jet::Status CsvReader::fail(uint64_t line, size_t field, const std::string& what
     return jet::Status::invalidArgument(what);
 }
 
-jet::Result<bool> CsvReader::next(CsvRecord& record) {
-    if (!std::getline(input_, line_)) return false;
+jet::Result<bool> CsvReader::readLine(size_t field) {
+    const LineRead read = readBoundedLine(input_, line_, kMaxInputLineBytes);
+    if (read == LineRead::End) return false;
     ++lines_;
+    if (read == LineRead::TooLong) return fail(lines_, field, lineTooLong());
+    return true;
+}
+
+jet::Result<bool> CsvReader::next(CsvRecord& record) {
+    JET_ASSIGN(bool more, readLine(0));
+    if (!more) return false;
     if (lines_ == 1 && line_.starts_with(kByteOrderMark)) line_.erase(0, kByteOrderMark.size());
     record.line = lines_;
     record.count = 0;
@@ -39,11 +48,14 @@ jet::Result<bool> CsvReader::next(CsvRecord& record) {
                     // The line break is part of the field: the field goes on.
                     field.text.append(line_, at);
                     field.text += '\n';
-                    if (!std::getline(input_, line_)) {
+                    if (field.text.size() > kMaxInputLineBytes) {
+                        return fail(lines_, number, lineTooLong());
+                    }
+                    JET_ASSIGN(bool goesOn, readLine(number));
+                    if (!goesOn) {
                         field.text.pop_back();
                         return fail(field.line, number, "a quoted field without its closing quote");
                     }
-                    ++lines_;
                     at = 0;
                     continue;
                 }

@@ -43,10 +43,13 @@ class CsvReader {
 
   private:
     jet::Status fail(uint64_t line, size_t field, const std::string& what);
+    // The next physical line into line_; false at the end of the input.
+    jet::Result<bool> readLine(size_t field);
 
     std::istream& input_;
     std::string line_;
     uint64_t lines_ = 0;
+
     uint64_t errorLine_ = 0;
     size_t errorField_ = 0;
 };

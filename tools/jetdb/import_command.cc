@@ -17,6 +17,7 @@
 #include "tools/jetdb/csv_reader.h"
 #include "tools/jetdb/data_format.h"
 #include "tools/jetdb/import_progress.h"
+#include "tools/jetdb/input_line.h"
 #include "tools/jetdb/json_line.h"
 #include "tools/jetdb/report.h"
 
@@ -79,10 +80,15 @@ class Import {
 
     int importJsonLines(std::istream& input) {
         std::string line;
-        while (std::getline(input, line)) {
+        while (true) {
+            const LineRead read = readBoundedLine(input, line, kMaxInputLineBytes);
+            if (read == LineRead::End) break;
             ++lines_;
-            if (isBlank(line)) continue;
             const std::string at = where(lines_);
+            if (read == LineRead::TooLong) {
+                return failure({}, at + lineTooLong());
+            }
+            if (isBlank(line)) continue;
             auto members = parseJsonObjectLine(line);
             if (!members) return failure({}, at + members.status().message());
             std::string column;

@@ -1,6 +1,8 @@
 #include "tools/jetdb/json_line.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
 #include "jet/codec/utf8.h"
 
@@ -62,6 +64,8 @@ class LineReader {
 
     jet::Result<std::vector<JsonMember>> object() {
         std::vector<JsonMember> members;
+        // Hashed: a line of many keys costs no more than its length.
+        std::unordered_set<std::string> keys;
         skipSpace();
         if (!take('{')) return fail("expected a JSON object '{...}'");
         skipSpace();
@@ -72,10 +76,9 @@ class LineReader {
                 JsonMember member;
                 const size_t keyAt = at_;
                 JET_ASSIGN(member.key, string());
-                const bool repeated =
-                    std::any_of(members.begin(), members.end(),
-                                [&](const JsonMember& m) { return m.key == member.key; });
-                if (repeated) return failAt(keyAt, "the key \"" + member.key + "\" comes twice");
+                if (!keys.insert(member.key).second) {
+                    return failAt(keyAt, "the key \"" + member.key + "\" comes twice");
+                }
                 skipSpace();
                 if (!take(':')) return fail("expected ':' after the key");
                 skipSpace();
