@@ -9,6 +9,8 @@
 namespace jet {
 namespace {
 
+constexpr const char* kWhere = "the system catalog";
+
 struct CatalogColumns {
     size_t id, parentId, name, type, flags;
 };
@@ -63,7 +65,7 @@ bool isSystemTable(const CatalogEntry& entry) {
 }  // namespace
 
 Result<Catalog> Catalog::load(DatabaseContext& context) {
-    auto fail = [](const Status& status) { return status.withContext("the system catalog"); };
+    auto fail = [](const Status& status) { return status.withContext(kWhere); };
     auto table = readTableDefinition(context.pages, *context.format, kCatalogTdefPage,
                                      context.header.codePage);
     if (!table) return fail(table.status());
@@ -76,28 +78,18 @@ Result<Catalog> Catalog::load(DatabaseContext& context) {
     JET_ASSIGN(at.type, columnIndex(def, "Type"));
     JET_ASSIGN(at.flags, columnIndex(def, "Flags"));
 
-    auto rows = TableRows::open(context, *table);
-    if (!rows) return fail(rows.status());
     RowDecoder decoder(context, def);
     Catalog catalog;
-    auto row = rows->first();
-    while (true) {
-        if (!row) return fail(row.status());
-        if (!*row) break;
-        RowId id = **row;
-        auto image = rows->read(id);
-        if (!image) return fail(image.status());
-        auto fields = decoder.split(image->bytes);
-        if (!fields) return fail(fields.status());
-        auto entry = readEntry(decoder, def, *fields, at);
+    JET_TRY(forEachRow(context, *table, decoder, kWhere, [&](const std::vector<RawField>& fields) {
+        auto entry = readEntry(decoder, def, fields, at);
         if (!entry) return fail(entry.status());
         if (isUserTable(*entry)) {
             catalog.userTables_.push_back(std::move(*entry));
         } else if (isSystemTable(*entry)) {
             catalog.systemTables_.push_back(std::move(*entry));
         }
-        row = rows->next(id);
-    }
+        return Status::ok();
+    }));
     return catalog;
 }
 

@@ -158,35 +158,27 @@ Result<std::vector<Relationship>> readRelationships(DatabaseContext& context,
         if (column == nullptr) return corrupt(std::string("no column \"") + names[i] + "\"");
         at[i] = static_cast<size_t>(column - def.columns.data());
     }
-    auto rows = TableRows::open(context, *table);
-    if (!rows) return fail(rows.status());
     RowDecoder decoder(context, def);
     std::vector<PairRow> pairRows;
-    auto row = rows->first();
-    while (true) {
-        if (!row) return fail(row.status());
-        if (!*row) break;
-        RowId id = **row;
-        auto image = rows->read(id);
-        if (!image) return fail(image.status());
-        auto fields = decoder.split(image->bytes);
-        if (!fields) return fail(fields.status());
-        Value values[8];
-        for (size_t i = 0; i < 8; ++i) {
-            auto value = decoder.decode(def.columns[at[i]], (*fields)[at[i]]);
-            if (!value) return fail(value.status());
-            values[i] = std::move(*value);
-        }
-        PairRow pair{textOf(values[0]),   static_cast<uint32_t>(numberOf(values[1])),
-                     numberOf(values[2]), numberOf(values[3]),
-                     textOf(values[4]),   textOf(values[5]),
-                     textOf(values[6]),   textOf(values[7])};
-        if (pair.name.empty() || pair.referencingTable.empty() || pair.referencedTable.empty()) {
-            return corrupt("a row names no relationship or table");
-        }
-        pairRows.push_back(std::move(pair));
-        row = rows->next(id);
-    }
+    JET_TRY(
+        forEachRow(context, *table, decoder, kTableName, [&](const std::vector<RawField>& fields) {
+            Value values[8];
+            for (size_t i = 0; i < 8; ++i) {
+                auto value = decoder.decode(def.columns[at[i]], fields[at[i]]);
+                if (!value) return fail(value.status());
+                values[i] = std::move(*value);
+            }
+            PairRow pair{textOf(values[0]),   static_cast<uint32_t>(numberOf(values[1])),
+                         numberOf(values[2]), numberOf(values[3]),
+                         textOf(values[4]),   textOf(values[5]),
+                         textOf(values[6]),   textOf(values[7])};
+            if (pair.name.empty() || pair.referencingTable.empty() ||
+                pair.referencedTable.empty()) {
+                return corrupt("a row names no relationship or table");
+            }
+            pairRows.push_back(std::move(pair));
+            return Status::ok();
+        }));
     return join(pairRows);
 }
 

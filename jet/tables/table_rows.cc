@@ -150,4 +150,23 @@ Result<RowImage> TableRows::read(RowId id) {
                               std::to_string(kMaxOverflowHops) + " rows");
 }
 
+Status forEachRow(DatabaseContext& context, const TableDefinition& table, const RowDecoder& decoder,
+                  const std::string& where,
+                  const std::function<Status(const std::vector<RawField>&)>& visit) {
+    auto rows = TableRows::open(context, table);
+    if (!rows) return rows.status().withContext(where);
+    auto row = rows->first();
+    while (true) {
+        if (!row) return row.status().withContext(where);
+        if (!*row) return Status::ok();
+        RowId id = **row;
+        auto image = rows->read(id);
+        if (!image) return image.status().withContext(where);
+        auto fields = decoder.split(image->bytes);
+        if (!fields) return fields.status().withContext(where);
+        JET_TRY(visit(*fields));
+        row = rows->next(id);
+    }
+}
+
 }  // namespace jet

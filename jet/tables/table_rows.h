@@ -7,13 +7,17 @@
 // so first, last, next and previous cost the same whatever the table's size.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "jet/cursor.h"
 #include "jet/pages/data_page.h"
 #include "jet/pages/usage_map.h"
 #include "jet/tables/database_context.h"
+#include "jet/tables/row_decoder.h"
 #include "jet/tables/table_definition.h"
 
 namespace jet {
@@ -62,5 +66,12 @@ class TableRows {
     std::optional<DataPage> lastPage_;
     uint64_t lastEpoch_ = 0;
 };
+
+// Hands every row's fields to `visit`, in storage order: how the readers of
+// the system tables go through them. Stops at the first failure, a read's
+// (with `where` put in front) or the visitor's (as it stands).
+Status forEachRow(DatabaseContext& context, const TableDefinition& table, const RowDecoder& decoder,
+                  const std::string& where,
+                  const std::function<Status(const std::vector<RawField>&)>& visit);
 
 }  // namespace jet
