@@ -46,6 +46,12 @@ class [[nodiscard]] Status {
         return {code_, context + ": " + message_};
     }
 
+    // The same code with another message; success stays success.
+    Status withMessage(std::string message) const {
+        if (isOk()) return *this;
+        return {code_, std::move(message)};
+    }
+
   private:
     Status(Code code, std::string msg) : code_(code), message_(std::move(msg)) {}
 

@@ -12,24 +12,9 @@ namespace {
 // The cause, with what became of the change said after it.
 Status withOutcome(const Status& cause, const std::string& outcome) {
     std::string message = cause.message() + "; " + outcome;
-    switch (cause.code()) {
-        case Status::Code::NotFound:
-            return Status::notFound(std::move(message));
-        case Status::Code::Corruption:
-            return Status::corruption(std::move(message));
-        case Status::Code::NotSupported:
-            return Status::notSupported(std::move(message));
-        case Status::Code::InvalidArgument:
-            return Status::invalidArgument(std::move(message));
-        case Status::Code::Busy:
-            return Status::busy(std::move(message));
-        case Status::Code::Constraint:
-            return Status::constraint(std::move(message));
-        case Status::Code::Ok:
-        case Status::Code::IOError:
-            break;
-    }
-    return Status::ioError(std::move(message));
+    // A change that did not go through is a failure, whatever the cause said.
+    if (cause.isOk()) return Status::ioError(std::move(message));
+    return cause.withMessage(std::move(message));
 }
 
 }  // namespace

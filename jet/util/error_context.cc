@@ -10,28 +10,6 @@ bool namesFile(const std::string& message, std::string_view fileName) {
            message.compare(fileName.size(), 2, ": ") == 0;
 }
 
-Status withMessage(Status::Code code, std::string message) {
-    switch (code) {
-        case Status::Code::Ok:
-            return Status::ok();
-        case Status::Code::NotFound:
-            return Status::notFound(std::move(message));
-        case Status::Code::Corruption:
-            return Status::corruption(std::move(message));
-        case Status::Code::NotSupported:
-            return Status::notSupported(std::move(message));
-        case Status::Code::InvalidArgument:
-            return Status::invalidArgument(std::move(message));
-        case Status::Code::IOError:
-            return Status::ioError(std::move(message));
-        case Status::Code::Busy:
-            return Status::busy(std::move(message));
-        case Status::Code::Constraint:
-            return Status::constraint(std::move(message));
-    }
-    return Status::corruption(std::move(message));
-}
-
 }  // namespace
 
 std::string quoted(std::string_view name) {
@@ -53,7 +31,7 @@ Status inTable(const Status& status, std::string_view fileName, std::string_view
     std::string rest = namesFile(status.message(), fileName)
                            ? status.message().substr(fileName.size() + 2)
                            : status.message();
-    return withMessage(status.code(), prefix + rest);
+    return status.withMessage(prefix + rest);
 }
 
 }  // namespace jet
