@@ -16,11 +16,13 @@ step "main build and tests"
 configure_and_build "$BUILD"
 (cd "$BUILD" && ctest --output-on-failure -j "$JOBS") || failed=1
 
-step "engine tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-configure_and_build "$BUILD/sanitize" -DGF_SANITIZE=ON -DGF_WERROR=OFF -DGF_GUI=OFF -DGF_BENCH=OFF \
+step "engine, forms layer, shell and editor tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+configure_and_build "$BUILD/sanitize" -DGF_SANITIZE=ON -DGF_WERROR=OFF -DGF_GUI=ON -DGF_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+# The packaging and whole-program tests check what the main build ships and
+# run above; the GUI tests run offscreen (exported above).
 (cd "$BUILD/sanitize" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j "$JOBS") || failed=1
+  ctest --output-on-failure -j "$JOBS" -LE "packaging|e2e") || failed=1
 
 if [ -x "$ROOT/scripts/fuzz.sh" ]; then
   step "fuzzing"
