@@ -223,8 +223,15 @@ class LineReader {
                 continue;
             }
             if (c < 0x80) {
-                out += static_cast<char>(c);
-                ++at_;
+                // A run of plain characters goes in at once.
+                size_t end = at_ + 1;
+                while (end < line_.size()) {
+                    const auto d = static_cast<unsigned char>(line_[end]);
+                    if (d < 0x20 || d >= 0x80 || d == '"' || d == '\\') break;
+                    ++end;
+                }
+                out.append(line_.substr(at_, end - at_));
+                at_ = end;
                 continue;
             }
             size_t end = at_;
