@@ -133,6 +133,11 @@ Result<IndexTreeEditor::Path> IndexTreeEditor::descend(const IndexEntry& target)
     }
 }
 
+Result<bool> IndexTreeEditor::isEmpty() {
+    JET_ASSIGN(IndexPage root, load(index_.rootPage));
+    return root.kind == IndexPageKind::Leaf && root.entries.empty();
+}
+
 Result<bool> IndexTreeEditor::containsKey(const std::vector<uint8_t>& key) {
     JET_ASSIGN(auto rows, rowsWithKey(key, 1));
     return !rows.empty();

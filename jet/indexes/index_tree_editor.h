@@ -43,6 +43,8 @@ class IndexTreeEditor {
           index_(index),
           name_(name) {}
 
+    // True when the tree holds no entry: its root is an empty leaf.
+    Result<bool> isEmpty();
     // True when a leaf entry has exactly these key bytes.
     Result<bool> containsKey(const std::vector<uint8_t>& key);
     // The rows of the leaf entries with exactly these key bytes, in index

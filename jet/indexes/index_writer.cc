@@ -38,16 +38,25 @@ Status IndexWriter::apply(const RealIndex& index, std::string_view name, bool un
     if (pending_ != nullptr && !held && !pending_->empty()) {
         JET_TRY(pending_->apply(pages_, format_));
     }
+    // While entries wait, the tree stays as it was: an empty one takes no look.
+    bool treeEmpty = false;
+    if (held) {
+        if (pending_->waitsFor(index)) {
+            treeEmpty = pending_->treeWasEmpty(index);
+        } else {
+            JET_ASSIGN(treeEmpty, tree.isEmpty());
+        }
+    }
     // Refused before anything changes.
     if (change.newKey && unique && !change.newKeyAllNull) {
         bool taken = held && pending_->holdsKey(index, *change.newKey);
-        if (!taken) {
+        if (!taken && !treeEmpty) {
             JET_ASSIGN(taken, tree.containsKey(*change.newKey));
         }
         if (taken) return Status::constraint("the value is already in the unique " + where);
     }
     if (held) {
-        pending_->add(tdefPage_, index, name, tableRows_,
+        pending_->add(tdefPage_, index, name, tableRows_, treeEmpty,
                       IndexEntry{*change.newKey, change.row, 0});
         return Status::ok();
     }

@@ -21,8 +21,13 @@ bool PendingIndexEntries::holdsKey(const RealIndex& index, const std::vector<uin
     return found != waiting_.end() && found->second.keys.contains(key);
 }
 
+bool PendingIndexEntries::treeWasEmpty(const RealIndex& index) const {
+    auto found = waiting_.find(index.rootPage);
+    return found != waiting_.end() && found->second.treeEmpty;
+}
+
 void PendingIndexEntries::add(uint32_t tdefPage, const RealIndex& index, std::string_view name,
-                              uint32_t treeRows, IndexEntry entry) {
+                              uint32_t treeRows, bool treeEmpty, IndexEntry entry) {
     auto [at, added] = waiting_.try_emplace(index.rootPage);
     Waiting& waiting = at->second;
     if (added) {
@@ -30,6 +35,7 @@ void PendingIndexEntries::add(uint32_t tdefPage, const RealIndex& index, std::st
         waiting.index = index;
         waiting.name = std::string(name);
         waiting.treeRows = treeRows;
+        waiting.treeEmpty = treeEmpty;
     }
     if ((index.flags & kIndexUnique) != 0) waiting.keys.insert(entry.key);
     waiting.entries.push_back(std::move(entry));

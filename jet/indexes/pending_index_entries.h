@@ -28,12 +28,18 @@ class PendingIndexEntries {
   public:
     bool empty() const { return waiting_.empty(); }
 
+    // Whether entries wait for the index: its tree is then as it was when
+    // the first of them came.
+    bool waitsFor(const RealIndex& index) const { return waiting_.contains(index.rootPage); }
+    // Whether the tree held no entry when the first waiting one came, so
+    // that only the waiting keys can be taken.
+    bool treeWasEmpty(const RealIndex& index) const;
     // Whether an entry of exactly this key waits for the index.
     bool holdsKey(const RealIndex& index, const std::vector<uint8_t>& key) const;
     // Holds `entry` back for the index of table `tdefPage`, which held about
-    // `treeRows` rows when the first entry came.
+    // `treeRows` rows when the first entry came, and no entry if `treeEmpty`.
     void add(uint32_t tdefPage, const RealIndex& index, std::string_view name, uint32_t treeRows,
-             IndexEntry entry);
+             bool treeEmpty, IndexEntry entry);
 
     // Puts every entry held into its tree and forgets them, whatever comes of it.
     Status apply(TransactionPages& pages, const Format& format);
@@ -44,6 +50,7 @@ class PendingIndexEntries {
         RealIndex index;
         std::string name;
         uint32_t treeRows = 0;
+        bool treeEmpty = false;
         std::vector<IndexEntry> entries;
         std::set<std::vector<uint8_t>> keys;
     };

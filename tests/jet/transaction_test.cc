@@ -130,15 +130,17 @@ TEST_P(TransactionTest, WaitingIndexEntriesKeepTheRules) {
         return jet::Status::ok();
     };
     {
+        // From an empty table: only the waiting keys can be taken.
         auto db = writetest::openWritable(path);
         ASSERT_TRUE(db);
+        ASSERT_TRUE(db->deleteRow("Cards", readRows(*db, "Cards").front().id));
         auto transaction = db->beginTransaction();
         ASSERT_TRUE(transaction);
         ASSERT_TRUE(insertCards(**transaction, 100));
         auto duplicate = (*transaction)->insertRow("Cards", {{"ID", int32_t{50}}});
         EXPECT_EQ(duplicate.status().code(), jet::Status::Code::Constraint);
     }
-    EXPECT_EQ(readRows(path, "Cards").size(), 1u);
+    EXPECT_EQ(readRows(path, "Cards").size(), 0u);
     for (int count : {10, 1000, 300}) {
         auto db = writetest::openWritable(path);
         ASSERT_TRUE(db);
@@ -147,13 +149,13 @@ TEST_P(TransactionTest, WaitingIndexEntriesKeepTheRules) {
         ASSERT_TRUE(insertCards(**transaction, count));
         ASSERT_TRUE((*transaction)->commit());
     }
-    EXPECT_EQ(readRows(path, "Cards").size(), 1311u);
+    EXPECT_EQ(readRows(path, "Cards").size(), 1310u);
     writetest::expectIndexesMatchRows(path, "Cards");
     auto report = jet::checkDatabaseFile(path.string());
     ASSERT_TRUE(report) << report.status().message();
     EXPECT_TRUE(report->isSound());
     if (codectest::haveMdbtools()) {
-        EXPECT_EQ(writetest::mdbExport(path, "Cards").size(), 1312u);
+        EXPECT_EQ(writetest::mdbExport(path, "Cards").size(), 1311u);
     }
 }
 
