@@ -412,11 +412,23 @@ Result<std::unique_ptr<Database>> openFile(std::unique_ptr<File> file,
                                            view, settleOptions));
         recovery = openRecoveryOf(settled);
     }
+    FileSystem& fs = options.fileSystem ? *options.fileSystem : posixFileSystem();
+    Status recoveryFailed;
+    if (!watchDisk && options.mode == OpenMode::ReadWrite) {
+        // Before the header's length check: a change cut off while it
+        // appended pages may have left a partial last page, which its
+        // rollback cuts off.
+        auto recovered = recoverIfNeeded(fs, view.name());
+        if (!recovered) {
+            recoveryFailed = recovered.status();
+        } else if (*recovered) {
+            recovery = OpenRecovery::RolledBack;
+        }
+    }
     auto header = readDatabaseHeader(view);
-    if (!header) return inFile(header.status(), view.name());
+    if (!header) return inFile(recoveryFailed ? header.status() : recoveryFailed, view.name());
     std::unique_ptr<Pager> pager;
     if (options.mode == OpenMode::ReadWrite) {
-        FileSystem& fs = options.fileSystem ? *options.fileSystem : posixFileSystem();
         PagerOptions pagerOptions;
         pagerOptions.writeLock = sharing.lockFile.get();
         pagerOptions.removeJournalOnClose = !watchDisk;

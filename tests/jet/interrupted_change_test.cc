@@ -22,6 +22,7 @@
 #include "jet/create/database_creator.h"
 #include "jet/journal/journal.h"
 #include "jet/journal/journal_overlay_file.h"
+#include "jet/journal/pager.h"
 #include "jet/sharing/interrupted_change.h"
 #include "tests/jet/write_test_support.h"
 #include "tests/support/faulty_file_system.h"
@@ -263,6 +264,65 @@ TEST(ForeignJournal, NoOpenAppliesAJournalToAnotherCopyOfItsFile) {
     auto db = writetest::openWritable(path);
     ASSERT_TRUE(db);
     EXPECT_TRUE(db->insertRow("Table1", {{"data", std::string("after")}}));
+}
+
+// A writer that stopped while appending a page can leave the file a partial
+// page longer than a whole number of pages. The rollback cuts it off, so
+// every open that may write comes through with the file as it was.
+TEST(InterruptedAppend, APartialLastPageIsCutOffByTheRollback) {
+    testsupport::ScratchDir dir;
+    const auto path = dir.copyFixture("indexTestV1997.mdb");
+    const auto original = writetest::fileBytes(path);
+    const uint32_t pageSize = 2048;
+    const std::string journalPath = jet::Journal::pathFor(path.string());
+    std::vector<uint8_t> hotJournal;
+    testsupport::FaultyFileSystem faulty(jet::posixFileSystem());
+    for (uint64_t at = 1; hotJournal.empty(); ++at) {
+        ASSERT_LT(at, 100u) << "no kill left a hot journal";
+        ASSERT_TRUE(jet::recoverIfNeeded(jet::posixFileSystem(), path.string()));
+        faulty.setPlan(testsupport::FaultPlan::crashAt(at));
+        {
+            auto file = faulty.openFile(path.string(), jet::OpenMode::ReadWrite);
+            if (!file) continue;
+            auto pager = jet::Pager::create(faulty, **file, path.string(), pageSize);
+            ASSERT_TRUE(pager);
+            auto tx = (*pager)->begin();
+            if (!tx) continue;
+            std::vector<uint8_t> page(original.begin() + pageSize, original.begin() + 2 * pageSize);
+            page[100] ^= 1;
+            ASSERT_TRUE(tx->write(1, page));
+            ASSERT_TRUE(tx->appendPage(std::vector<uint8_t>(pageSize, 0x5A)));
+            (void)tx->commit();
+        }
+        ASSERT_TRUE(faulty.struck()) << "the change ran through, no kill left a hot journal";
+        auto journal = jet::Journal::openForReading(jet::posixFileSystem(), journalPath);
+        if (journal && journal->condition() == jet::JournalCondition::Hot) {
+            hotJournal = writetest::fileBytes(journalPath);
+        }
+    }
+    auto torn = writetest::fileBytes(path);
+    torn.resize(original.size() + pageSize / 2, 0x5A);
+
+    const std::pair<const char*, jet::FileSystem*> opens[] = {
+        {"on the disk", nullptr}, {"through a file system given", &jet::posixFileSystem()}};
+    for (const auto& [name, fs] : opens) {
+        SCOPED_TRACE(name);
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(torn.data()),
+                      static_cast<std::streamsize>(torn.size()));
+            std::ofstream journal(journalPath, std::ios::binary | std::ios::trunc);
+            journal.write(reinterpret_cast<const char*>(hotJournal.data()),
+                          static_cast<std::streamsize>(hotJournal.size()));
+        }
+        jet::DatabaseOptions options;
+        options.mode = jet::OpenMode::ReadWrite;
+        options.fileSystem = fs;
+        auto db = jet::Database::open(path.string(), options);
+        ASSERT_TRUE(db) << db.status().message();
+        EXPECT_EQ((*db)->recovery(), jet::OpenRecovery::RolledBack);
+        EXPECT_EQ(writetest::fileBytes(path), original);
+    }
 }
 
 // An idle journal stays beside a file while any of our programs has it open,
