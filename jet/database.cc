@@ -476,9 +476,7 @@ Result<std::unique_ptr<Database>> openShared(std::unique_ptr<File> file,
 Result<std::unique_ptr<Database>> Database::open(const std::string& path, DatabaseOptions options) {
     if (options.fileSystem) {
         // A file system of the caller's (tests) is not shared with others.
-        JET_ASSIGN(auto file, options.mode == OpenMode::ReadWrite
-                                  ? options.fileSystem->openFile(path, options.mode)
-                                  : openPosixFile(path, options.mode));
+        JET_ASSIGN(auto file, options.fileSystem->openFile(path, options.mode));
         return openShared(std::move(file), options, {}, false);
     }
     LockFileOptions lockFileOptions;

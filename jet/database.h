@@ -31,7 +31,7 @@ struct DatabaseOptions {
     OpenMode mode = OpenMode::ReadOnly;
     // Upper bound of the page cache; memory does not grow with the file.
     size_t cachePages = 256;
-    // Where the file and its journal live (ReadWrite); none means the disk.
+    // Where the file (and, ReadWrite, its journal) lives; none means the disk.
     FileSystem* fileSystem = nullptr;
     // On the disk the database is shared with other processes through its
     // lock file (see jet/sharing/lock_file.h). A change waits this long for another

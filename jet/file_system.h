@@ -28,6 +28,13 @@ class FileSystem {
     // Makes the entries made or removed in the folder holding `path` survive a
     // power cut. A file's own sync() does not cover its name in the folder.
     virtual Status syncFolderOf(const std::string& path) = 0;
+    // Gives the file at `from` the name `to` in the same folder, never
+    // replacing a file there: InvalidArgument ("the file already exists")
+    // when `to` is taken. File systems that cannot do it refuse.
+    virtual Status moveToNewName(const std::string& from, const std::string& to) {
+        (void)to;
+        return Status::notSupported(from + ": cannot be given a new name here");
+    }
 };
 
 // The operating system's files. Stateless; one instance serves every caller.

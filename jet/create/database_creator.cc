@@ -1,14 +1,11 @@
 #include "jet/create/database_creator.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <random>
 
 #include "jet/create/creation_header.h"
 #include "jet/create/creation_index_tree.h"
@@ -375,45 +372,21 @@ Result<std::vector<uint8_t>> ImageBuilder::build(std::span<const NewTable> userT
     return file;
 }
 
-Status writeAll(int fd, std::span<const uint8_t> bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Status::ioError(std::strerror(errno));
-        }
-        done += static_cast<size_t>(n);
-    }
-    return Status::ok();
-}
-
-// Puts the finished file `temp` under `path` without ever replacing a file
-// there: a hard link fails when the name is taken.
-Status publish(const std::string& temp, const std::string& path) {
-    if (::link(temp.c_str(), path.c_str()) == 0) {
-        ::unlink(temp.c_str());
-        return Status::ok();
-    }
-    if (errno == EEXIST) return Status::invalidArgument("the file already exists");
-    const int linkError = errno;
-#ifdef RENAME_NOREPLACE
-    // File systems without hard links may still rename without replacing.
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
-        return Status::ok();
-    }
-    if (errno == EEXIST) return Status::invalidArgument("the file already exists");
-#endif
-    return Status::ioError(std::strerror(linkError));
+// A name beside `path` for the file being made, which no other maker picks.
+std::string temporaryNameFor(const std::string& path) {
+    std::random_device source;
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%08x%08x", source(), source());
+    return path + ".new-" + suffix;
 }
 
 // A journal left in the middle of a change by an earlier file of this name
 // is no use to the new file, and its user may yet want it with that file
 // back. An idle journal is harmless: it stays beside a file while any of
 // our programs has it open, even after the file was moved away.
-Status refuseHotJournal(const std::string& path) {
+Status refuseHotJournal(FileSystem& fs, const std::string& path) {
     const std::string journalPath = Journal::pathFor(path);
-    auto journal = Journal::openForReading(posixFileSystem(), journalPath);
+    auto journal = Journal::openForReading(fs, journalPath);
     if (!journal) {
         if (journal.status().code() == Status::Code::NotFound) return Status::ok();
         return journal.status().withContext(path + ": cannot tell whether " + journalPath +
@@ -437,32 +410,41 @@ Result<std::vector<uint8_t>> buildDatabaseImage(JetVersion version,
 
 Status createDatabase(const std::string& path, JetVersion version, std::span<const NewTable> tables,
                       std::span<const Relationship> relationships) {
-    struct stat existing {};
-    if (::lstat(path.c_str(), &existing) == 0) {
+    return createDatabase(posixFileSystem(), path, version, tables, relationships);
+}
+
+Status createDatabase(FileSystem& fs, const std::string& path, JetVersion version,
+                      std::span<const NewTable> tables,
+                      std::span<const Relationship> relationships) {
+    JET_ASSIGN(bool exists, fs.fileExists(path));
+    if (exists) {
         return Status::invalidArgument(
             path + ": the file already exists; a new database never replaces a file");
     }
-    JET_TRY(refuseHotJournal(path));
+    JET_TRY(refuseHotJournal(fs, path));
     JET_ASSIGN(auto image, buildDatabaseImage(version, tables, relationships));
 
-    std::string temp = path + ".new-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return Status::ioError(path + ": cannot make a file beside it: " + std::strerror(errno));
-    // mkstemp makes the file private; a database gets the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    Status status =
-        ::fchmod(fd, 0666 & ~mask) == 0 ? Status::ok() : Status::ioError(std::strerror(errno));
-    if (status) status = writeAll(fd, image);
-    if (status && ::fsync(fd) != 0) status = Status::ioError(std::strerror(errno));
-    if (::close(fd) != 0 && status) status = Status::ioError(std::strerror(errno));
-    if (status) status = publish(temp, path);
+    // Made as every new file is, with the permissions the user's umask
+    // leaves: the process's umask, shared by its threads, is not touched.
+    const std::string temp = temporaryNameFor(path);
+    auto made = fs.createFile(temp);
+    if (!made) return made.status().withContext(path + ": cannot make a file beside it");
+    Status status = (*made)->writeAt(0, image);
+    if (status) status = (*made)->sync();
+    made->reset();
+    // Named only once whole and durable; never over a file that appeared.
+    if (status) {
+        status = fs.moveToNewName(temp, path);
+        if (!status && status.code() == Status::Code::InvalidArgument) {
+            (void)fs.removeFile(temp);
+            return status;
+        }
+    }
     if (!status) {
-        ::unlink(temp.c_str());
+        (void)fs.removeFile(temp);
         return status.withContext(path);
     }
-    return posixFileSystem().syncFolderOf(path).withContext(path);
+    return fs.syncFolderOf(path).withContext(path);
 }
 
 }  // namespace jet

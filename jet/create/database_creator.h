@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "jet/file_system.h"
 #include "jet/result.h"
 #include "jet/schema.h"
 #include "jet/value.h"
@@ -70,6 +71,10 @@ Result<std::vector<uint8_t>> buildDatabaseImage(JetVersion version,
 // is then linked under its name, which fails rather than replace a file that
 // appeared meanwhile.
 Status createDatabase(const std::string& path, JetVersion version, std::span<const NewTable> tables,
+                      std::span<const Relationship> relationships = {});
+// The same through `fs` (a memory file system in tests).
+Status createDatabase(FileSystem& fs, const std::string& path, JetVersion version,
+                      std::span<const NewTable> tables,
                       std::span<const Relationship> relationships = {});
 
 }  // namespace jet

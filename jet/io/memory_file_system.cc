@@ -95,6 +95,17 @@ class MemoryFileSystem final : public FileSystem {
 
     Status syncFolderOf(const std::string&) override { return Status::ok(); }
 
+    Status moveToNewName(const std::string& from, const std::string& to) override {
+        auto it = files_.find(from);
+        if (it == files_.end()) {
+            return Status::notFound(from + ": cannot rename: No such file or directory");
+        }
+        if (files_.contains(to)) return Status::invalidArgument(to + ": the file already exists");
+        files_.emplace(to, it->second);
+        files_.erase(it);
+        return Status::ok();
+    }
+
   private:
     std::map<std::string, std::shared_ptr<Bytes>> files_;
 };

@@ -53,6 +53,24 @@ class PosixFileSystem final : public FileSystem {
         return Status::ok();
     }
 
+    // A hard link fails when the name is taken; file systems without hard
+    // links may still rename without replacing.
+    Status moveToNewName(const std::string& from, const std::string& to) override {
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return Status::ok();
+        }
+        if (errno == EEXIST) return Status::invalidArgument(to + ": the file already exists");
+        const int linkError = errno;
+#ifdef RENAME_NOREPLACE
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+            return Status::ok();
+        }
+        if (errno == EEXIST) return Status::invalidArgument(to + ": the file already exists");
+#endif
+        return systemError(to, "cannot give the new file its name", linkError);
+    }
+
     Status syncFolderOf(const std::string& path) override {
         std::string folder = folderOf(path);
         int fd = -1;

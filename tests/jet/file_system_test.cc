@@ -2,11 +2,14 @@
 // the journal relies on it, and the test file systems model crashes and
 // faults the way the journal tests assume.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 #include <set>
 
+#include "jet/create/database_creator.h"
+#include "jet/database.h"
 #include "jet/file_system.h"
 #include "tests/support/crash_file_system.h"
 #include "tests/support/faulty_file_system.h"
@@ -85,6 +88,35 @@ TEST_P(FileSystemTest, FilesGrowShrinkAndOutliveTheirName) {
     Bytes first(1);
     ASSERT_TRUE((*reader)->readAt(0, first).isOk());
     EXPECT_EQ(first[0], 8) << "open files share the unnamed file";
+}
+
+// A new database is made through the file system given, and a read-only
+// open given one reads through it too. On the disk the file gets what the
+// user's umask leaves of 0666, as any new file does.
+TEST_P(FileSystemTest, ADatabaseIsMadeAndReadThroughTheFileSystemGiven) {
+    jet::NewTable cards{"Cards", {{"ID", jet::ColumnType::Long, 0, true}}, {}, {{int32_t{7}}}};
+    const std::string path = pathOf("cards.mdb");
+    const mode_t before = ::umask(027);
+    jet::Status made = jet::createDatabase(*fs_, path, jet::JetVersion::Jet4, {&cards, 1});
+    ::umask(before);
+    ASSERT_TRUE(made) << made.message();
+    if (GetParam()) {
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0640u);
+    }
+    jet::Status again = jet::createDatabase(*fs_, path, jet::JetVersion::Jet4, {&cards, 1});
+    EXPECT_EQ(again.code(), jet::Status::Code::InvalidArgument) << again.message();
+
+    jet::DatabaseOptions options;
+    options.fileSystem = fs_;
+    auto db = jet::Database::open(path, options);
+    ASSERT_TRUE(db) << db.status().message();
+    auto cursor = (*db)->openTable("Cards");
+    ASSERT_TRUE(cursor) << cursor.status().message();
+    auto id = (*cursor)->value("ID");
+    ASSERT_TRUE(id) << id.status().message();
+    EXPECT_EQ(std::get<int32_t>(*id), 7);
 }
 
 TEST(CrashFileSystem, SyncedDataAndEntriesSurviveEveryCrash) {
