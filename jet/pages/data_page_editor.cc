@@ -10,19 +10,27 @@ namespace {
 // jackcess stops at 255 rows; Access never goes beyond either.
 constexpr size_t kMaxRowsWritten = 255;
 
+// The page's row count, once the page is known to be a data page whose row
+// table fits inside it.
+Result<size_t> checkedRowCount(const Format& format, const std::string& where,
+                               std::span<const uint8_t> page) {
+    if (page.size() != format.pageSize || page[0] != static_cast<uint8_t>(PageType::Data)) {
+        return Status::corruption(where + " is not a data page");
+    }
+    size_t count = loadU16(page, format.dataRowCountOffset);
+    if (count > kMaxRowsPerPage || format.dataRowTableOffset + 2 * count > page.size()) {
+        return Status::corruption(where + " claims more rows than a page can hold");
+    }
+    return count;
+}
+
 }  // namespace
 
 Result<DataPageEditor> DataPageEditor::parse(const Format& format, uint32_t pageNumber,
                                              std::span<const uint8_t> page) {
     std::string where = "page " + std::to_string(pageNumber);
-    if (page.size() != format.pageSize || page[0] != static_cast<uint8_t>(PageType::Data)) {
-        return Status::corruption(where + " is not a data page");
-    }
-    size_t count = loadU16(page, format.dataRowCountOffset);
+    JET_ASSIGN(const size_t count, checkedRowCount(format, where, page));
     size_t tableEnd = format.dataRowTableOffset + 2 * count;
-    if (count > kMaxRowsPerPage || tableEnd > page.size()) {
-        return Status::corruption(where + " claims more rows than a page can hold");
-    }
     DataPageEditor editor(
         format, std::vector<uint8_t>(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(
                                                                       format.dataRowTableOffset)));
@@ -50,14 +58,8 @@ Result<DataPageEditor> DataPageEditor::parse(const Format& format, uint32_t page
 Result<std::span<const uint8_t>> DataPageEditor::rowOf(const Format& format, uint32_t pageNumber,
                                                        std::span<const uint8_t> page, size_t slot) {
     std::string where = "page " + std::to_string(pageNumber);
-    if (page.size() != format.pageSize || page[0] != static_cast<uint8_t>(PageType::Data)) {
-        return Status::corruption(where + " is not a data page");
-    }
-    size_t count = loadU16(page, format.dataRowCountOffset);
+    JET_ASSIGN(const size_t count, checkedRowCount(format, where, page));
     size_t tableEnd = format.dataRowTableOffset + 2 * count;
-    if (count > kMaxRowsPerPage || tableEnd > page.size()) {
-        return Status::corruption(where + " claims more rows than a page can hold");
-    }
     if (slot >= count) return Status::notFound(where + " has no row " + std::to_string(slot));
     size_t end = page.size();
     for (size_t at = 0;; ++at) {
