@@ -163,7 +163,8 @@ class ChangesKilled(unittest.TestCase):
         versions = [0] * GROUPS
         rng = random.Random(f"{SEED}{seed}")
         aims = [CommitAim(rng, window) for window in self.change_times(path)]  # update, delete
-        rounds = KillRounds(JETDB, ROUNDS, MAX_ROUNDS)
+        # Aimed at the end of a run, many kills come just too late.
+        rounds = KillRounds(JETDB, ROUNDS, MAX_ROUNDS, share=0.25)
         for round_number in rounds:
             group = rng.randrange(GROUPS)
             delete = rng.random() < 0.3
@@ -209,8 +210,7 @@ class ChangesKilled(unittest.TestCase):
                 self.import_group(path, group, versions[group])
             exported = run(JETDB, "export", path, table.name).stdout.count("\n")
             self.assertEqual(exported, len(others) + sum(g + 1 for g in range(GROUPS)), where)
-        # Aimed at the end of a run, many kills come just too late.
-        rounds.expect_caught_writers(self, share=0.25)
+        rounds.expect_caught_writers(self)
         print(f"{path.name} {table.name}: {rounds.summary()}; versions {versions}", file=sys.stderr)
 
     def test_card_table(self):

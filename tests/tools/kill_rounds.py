@@ -60,24 +60,32 @@ class KillRounds:
     """Rounds of writers killed at random delays, counted.
 
     Iterating gives the round numbers: at least `minimum` rounds, and past
-    them, up to `maximum`, until a kill has landed inside a commit. That
-    window is a small share of a writer's run (smallest under the sanitizers,
-    where the work before a commit grows most), so a fixed number of rounds
-    could miss it on a fast or a slow machine.
+    them, up to `maximum`, until a kill has landed inside a commit and more
+    than `share` of the kills caught a writer at work. That window is a small
+    share of a writer's run (smallest under the sanitizers, where the work
+    before a commit grows most), and how many delays fall inside the run
+    swings with the machine's load, so a fixed number of rounds could miss
+    either on a fast, a slow or a busy machine.
     """
 
-    def __init__(self, jetdb, minimum, maximum):
+    def __init__(self, jetdb, minimum, maximum, share=0.5):
         self.jetdb = jetdb
         self.minimum = minimum
         self.maximum = maximum
+        self.share = share
         self.rounds = 0
         self.killed_mid_write = 0
         self.interrupted = 0
 
     def __iter__(self):
-        while self.rounds < self.minimum or (self.interrupted == 0 and self.rounds < self.maximum):
+        while self.rounds < self.minimum or (not self.caught_enough() and
+                                             self.rounds < self.maximum):
             yield self.rounds
             self.rounds += 1
+
+    def caught_enough(self):
+        return (self.interrupted > 0 and
+                self.killed_mid_write > int(self.share * (self.rounds - 1)))
 
     def kill_after(self, args, path, delay):
         """Starts a writer of the file at `path`, kills it after `delay`
@@ -105,10 +113,10 @@ class KillRounds:
         test.assertEqual(checked.returncode, 0,
                          f"round {self.rounds}: {checked.stdout}{checked.stderr}")
 
-    def expect_caught_writers(self, test, share=0.5):
+    def expect_caught_writers(self, test):
         """The delays must have caught writers at work (more than `share` of
         them), some inside a commit."""
-        test.assertGreater(self.killed_mid_write, int(share * (self.rounds - 1)))
+        test.assertGreater(self.killed_mid_write, int(self.share * (self.rounds - 1)))
         test.assertGreater(self.interrupted, 0)
 
     def summary(self):
