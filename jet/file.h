@@ -12,6 +12,14 @@
 
 namespace jet {
 
+enum class LockKind { Shared, Exclusive };
+
+// Bytes of a file to lock; they may lie far beyond its end.
+struct ByteRange {
+    uint64_t start = 0;
+    uint64_t length = 1;
+};
+
 class File {
   public:
     virtual ~File() = default;
@@ -24,6 +32,26 @@ class File {
     virtual Status truncate(uint64_t size) = 0;
     // The name used in messages (the path as the user gave it).
     virtual const std::string& name() const = 0;
+
+    // Byte-range locks, held by this open of the file: they conflict with the
+    // locks of every other open of it, in this process or another, never with
+    // this open's own, and go when the open is closed. A new lock replaces
+    // this open's own over its range. Files that cannot lock refuse.
+    //
+    // Takes the range unless another open holds a conflicting lock: true
+    // when taken, false when held by another.
+    virtual Result<bool> tryLock(ByteRange range, LockKind kind) {
+        (void)range;
+        (void)kind;
+        return Status::notSupported(name() + ": cannot lock: not supported here");
+    }
+    // Frees this open's locks inside the range.
+    virtual void unlock(ByteRange range) { (void)range; }
+    // True when another open holds any lock inside the range.
+    virtual Result<bool> lockedByOthers(ByteRange range) {
+        (void)range;
+        return Status::notSupported(name() + ": cannot lock: not supported here");
+    }
 };
 
 enum class OpenMode { ReadOnly, ReadWrite };

@@ -1,8 +1,13 @@
 // A file system in memory. Each path names a shared byte vector; a removed
-// file lives on for the Files still open on it, as on POSIX.
+// file lives on for the Files still open on it, as on POSIX. Each open of a
+// file holds locks of its own, which conflict with other opens' as the
+// POSIX file's open-file-description locks do: a test holds a range as
+// another process would by locking it through a second open.
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "jet/file_system.h"
 
@@ -11,14 +16,79 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// The locks every open of one file holds, by owner (the open).
+class RangeLocks {
+  public:
+    bool conflicts(const void* owner, ByteRange range, bool exclusive) const {
+        return std::any_of(held_.begin(), held_.end(), [&](const Held& held) {
+            return held.owner != owner && overlap(held, range) && (exclusive || held.exclusive);
+        });
+    }
+
+    void take(const void* owner, ByteRange range, bool exclusive) {
+        release(owner, range);
+        held_.push_back({owner, range.start, end(range), exclusive});
+    }
+
+    // Frees the owner's locks inside the range, keeping what lies outside it.
+    void release(const void* owner, ByteRange range) {
+        std::vector<Held> kept;
+        for (const Held& held : held_) {
+            if (held.owner != owner || !overlap(held, range)) {
+                kept.push_back(held);
+                continue;
+            }
+            if (held.start < range.start) {
+                kept.push_back({owner, held.start, range.start, held.exclusive});
+            }
+            if (held.end > end(range)) {
+                kept.push_back({owner, end(range), held.end, held.exclusive});
+            }
+        }
+        held_ = std::move(kept);
+    }
+
+    void releaseAll(const void* owner) {
+        std::erase_if(held_, [&](const Held& held) { return held.owner == owner; });
+    }
+
+  private:
+    struct Held {
+        const void* owner;
+        uint64_t start;
+        uint64_t end;  // one past the last byte
+        bool exclusive;
+    };
+
+    // Lengths that run past the largest offset stop there.
+    static uint64_t end(ByteRange range) {
+        constexpr uint64_t kLast = std::numeric_limits<uint64_t>::max();
+        return range.length > kLast - range.start ? kLast : range.start + range.length;
+    }
+    static bool overlap(const Held& held, ByteRange range) {
+        return held.start < end(range) && range.start < held.end;
+    }
+
+    std::vector<Held> held_;
+};
+
+// A file: its bytes and the locks on it.
+struct Node {
+    Bytes bytes;
+    RangeLocks locks;
+};
+
 // Large enough for any database, small enough that a wild offset in a test
 // fails instead of allocating the machine's memory.
 constexpr uint64_t kMaxFileSize = uint64_t{1} << 32;
 
 class MemoryFsFile final : public File {
   public:
-    MemoryFsFile(std::string name, std::shared_ptr<Bytes> bytes, OpenMode mode)
-        : name_(std::move(name)), bytes_(std::move(bytes)), mode_(mode) {}
+    MemoryFsFile(std::string name, std::shared_ptr<Node> node, OpenMode mode)
+        : name_(std::move(name)), node_(std::move(node)), bytes_(&node_->bytes), mode_(mode) {}
+    ~MemoryFsFile() override { node_->locks.releaseAll(this); }
+    MemoryFsFile(const MemoryFsFile&) = delete;
+    MemoryFsFile& operator=(const MemoryFsFile&) = delete;
 
     Status readAt(uint64_t offset, std::span<uint8_t> out) override {
         if (offset > bytes_->size() || out.size() > bytes_->size() - offset) {
@@ -61,9 +131,27 @@ class MemoryFsFile final : public File {
 
     const std::string& name() const override { return name_; }
 
+    Result<bool> tryLock(ByteRange range, LockKind kind) override {
+        const bool exclusive = kind == LockKind::Exclusive;
+        // As on POSIX, where a write lock needs a descriptor open for writing.
+        if (exclusive && mode_ == OpenMode::ReadOnly) {
+            return Status::ioError(name_ + ": cannot lock: Bad file descriptor");
+        }
+        if (node_->locks.conflicts(this, range, exclusive)) return false;
+        node_->locks.take(this, range, exclusive);
+        return true;
+    }
+
+    void unlock(ByteRange range) override { node_->locks.release(this, range); }
+
+    Result<bool> lockedByOthers(ByteRange range) override {
+        return node_->locks.conflicts(this, range, true);
+    }
+
   private:
     std::string name_;
-    std::shared_ptr<Bytes> bytes_;
+    std::shared_ptr<Node> node_;
+    Bytes* bytes_;
     OpenMode mode_;
 };
 
@@ -78,7 +166,7 @@ class MemoryFileSystem final : public FileSystem {
     }
 
     Result<std::unique_ptr<File>> createFile(const std::string& path) override {
-        auto [it, made] = files_.emplace(path, std::make_shared<Bytes>());
+        auto [it, made] = files_.emplace(path, std::make_shared<Node>());
         if (!made) return Status::ioError(path + ": cannot create: File exists");
         return std::unique_ptr<File>(
             std::make_unique<MemoryFsFile>(path, it->second, OpenMode::ReadWrite));
@@ -107,7 +195,7 @@ class MemoryFileSystem final : public FileSystem {
     }
 
   private:
-    std::map<std::string, std::shared_ptr<Bytes>> files_;
+    std::map<std::string, std::shared_ptr<Node>> files_;
 };
 
 }  // namespace

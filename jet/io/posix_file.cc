@@ -1,5 +1,12 @@
 // File over a POSIX descriptor: pread/pwrite loops that survive short
 // transfers and EINTR, errors naming the path and the system's reason.
+//
+// Its locks are open-file-description locks (F_OFD_SETLK): held by the
+// descriptor, not the process, so two opens in one process see each other's
+// locks just as two processes do, and the kernel drops them when the holder
+// dies, crashed or not.
+#include "jet/io/posix_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +21,16 @@ namespace {
 
 std::string describeErrno(int error) {
     return std::strerror(error);
+}
+
+struct flock describeLock(ByteRange range, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(range.start);
+    lock.l_len = static_cast<off_t>(range.length);
+    lock.l_pid = 0;  // must be 0 for open-file-description locks
+    return lock;
 }
 
 class PosixFile final : public File {
@@ -84,12 +101,47 @@ class PosixFile final : public File {
 
     const std::string& name() const override { return name_; }
 
+    Result<bool> tryLock(ByteRange range, LockKind kind) override {
+        struct flock lock = describeLock(range, kind == LockKind::Shared ? F_RDLCK : F_WRLCK);
+        while (::fcntl(fd_, F_OFD_SETLK, &lock) != 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EACCES) return false;
+            return lockError(errno);
+        }
+        return true;
+    }
+
+    void unlock(ByteRange range) override {
+        struct flock lock = describeLock(range, F_UNLCK);
+        while (::fcntl(fd_, F_OFD_SETLK, &lock) != 0 && errno == EINTR) {
+        }
+    }
+
+    Result<bool> lockedByOthers(ByteRange range) override {
+        // Asks whether an exclusive lock would conflict: any lock of another
+        // open does, our own do not.
+        struct flock lock = describeLock(range, F_WRLCK);
+        while (::fcntl(fd_, F_OFD_GETLK, &lock) != 0) {
+            if (errno == EINTR) continue;
+            return lockError(errno);
+        }
+        return lock.l_type != F_UNLCK;
+    }
+
   private:
+    Status lockError(int error) const {
+        return Status::ioError(name_ + ": cannot lock: " + describeErrno(error));
+    }
+
     std::string name_;
     int fd_;
 };
 
 }  // namespace
+
+std::unique_ptr<File> posixFileOver(std::string name, int fd) {
+    return std::make_unique<PosixFile>(std::move(name), fd);
+}
 
 Result<std::unique_ptr<File>> openPosixFile(const std::string& path, OpenMode mode) {
     int flags = (mode == OpenMode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;

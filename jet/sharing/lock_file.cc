@@ -10,7 +10,7 @@
 #include <span>
 #include <thread>
 
-#include "jet/io/file_identity.h"
+#include "jet/io/posix_file.h"
 #include "jet/io/resolved_path.h"
 #include "jet/sharing/byte_range_lock.h"
 
@@ -74,13 +74,6 @@ Status writeAll(int fd, const std::string& path, uint64_t offset, std::span<cons
     return Status::ok();
 }
 
-// True when `path` still names the file open as `fd`: the last user may
-// have removed it between our open and our taking the gate.
-bool stillNamed(int fd, const std::string& path) {
-    auto open = FileIdentity::ofDescriptor(fd);
-    return open && pathStillNames(path, *open);
-}
-
 // The database file, for the write lock on it: for writing where it may be
 // written (an exclusive lock needs that), for reading otherwise. -1 with
 // errno when it cannot be opened at all.
@@ -117,15 +110,12 @@ Result<bool> LockFile::writerActive(const std::string& databasePath) {
         return Status::ioError(path +
                                ": cannot open the lock file beside the database: " + reason(errno));
     }
-    auto held = rangeHeldByOthers(fd, path, kWriteLock);
-    ::close(fd);
+    auto held = posixFileOver(path, fd)->lockedByOthers(kWriteLock);
     if (!held || *held) return held;
     // A writer through another name of the file holds it there.
     fd = ::open(databasePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;  // gone: nobody writes it
-    held = rangeHeldByOthers(fd, databasePath, kWriteLockInDatabase);
-    ::close(fd);
-    return held;
+    return posixFileOver(databasePath, fd)->lockedByOthers(kWriteLockInDatabase);
 }
 
 Result<std::unique_ptr<LockFile>> LockFile::join(const std::string& databasePath,
@@ -143,87 +133,77 @@ Result<std::unique_ptr<LockFile>> LockFile::join(const std::string& databasePath
             return Status::ioError(
                 path + ": cannot open the lock file beside the database: " + reason(error));
         }
-        auto gate = lockRangeWithin(fd, path, kJoinGate, LockKind::Exclusive, options.busyWait);
-        if (!gate || !*gate) {
-            ::close(fd);
-            if (!gate) return gate.status();
+        // Closing the file drops every lock of ours with the descriptor.
+        std::unique_ptr<File> file = posixFileOver(path, fd);
+        auto identity = FileIdentity::ofDescriptor(fd);
+        auto gate = lockRangeWithin(*file, kJoinGate, LockKind::Exclusive, options.busyWait);
+        if (!gate) return gate.status();
+        if (!*gate) {
             return busy(databasePath, options.busyWait, "another program is opening or closing it");
         }
-        if (!stillNamed(fd, path)) {
-            ::close(fd);  // drops the gate with the descriptor
-            continue;
-        }
+        // The last user may have removed the file between our open and our
+        // taking the gate.
+        if (!identity || !pathStillNames(path, *identity)) continue;
         uint32_t slot = 0;
         for (uint32_t candidate = 1; candidate <= kMaxUsers && slot == 0; ++candidate) {
-            auto taken = tryLockRange(fd, path, userLock(candidate), LockKind::Exclusive);
-            if (!taken) {
-                ::close(fd);
-                return taken.status();
-            }
-            if (*taken) slot = candidate;
+            JET_ASSIGN(bool taken, file->tryLock(userLock(candidate), LockKind::Exclusive));
+            if (taken) slot = candidate;
         }
         if (slot == 0) {
-            ::close(fd);
             return Status::busy(databasePath + ": the database is busy: " +
                                 std::to_string(kMaxUsers) + " users have it open already");
         }
         auto entry = userEntry();
-        Status written = writeAll(fd, path, kEntrySize * (slot - 1), entry);
-        if (!written) {
-            ::close(fd);
-            return written;
-        }
+        JET_TRY(writeAll(fd, path, kEntrySize * (slot - 1), entry));
         bool databaseWritable = false;
         int databaseFd = openDatabase(databasePath, databaseWritable);
         if (databaseFd < 0) {
-            Status failed =
-                Status::ioError(databasePath + ": cannot open the database: " + reason(errno));
-            ::close(fd);
-            return failed;
+            return Status::ioError(databasePath + ": cannot open the database: " + reason(errno));
         }
-        unlockRange(fd, kJoinGate);
-        return std::unique_ptr<LockFile>(new LockFile(databasePath, std::move(path), fd, slot,
-                                                      databaseFd, databaseWritable, options));
+        std::unique_ptr<File> database = posixFileOver(databasePath, databaseFd);
+        file->unlock(kJoinGate);
+        return std::unique_ptr<LockFile>(
+            new LockFile(databasePath, std::move(path), std::move(file), *identity, slot,
+                         std::move(database), databaseWritable, options));
     }
     return busy(databasePath, options.busyWait, "its lock file keeps being removed");
 }
 
-LockFile::LockFile(std::string databasePath, std::string path, int fd, uint32_t slot,
-                   int databaseFd, bool databaseWritable, LockFileOptions options)
+LockFile::LockFile(std::string databasePath, std::string path, std::unique_ptr<File> file,
+                   FileIdentity identity, uint32_t slot, std::unique_ptr<File> database,
+                   bool databaseWritable, LockFileOptions options)
     : databasePath_(std::move(databasePath)),
       path_(std::move(path)),
-      fd_(fd),
+      file_(std::move(file)),
+      identity_(identity),
       slot_(slot),
-      databaseFd_(databaseFd),
+      database_(std::move(database)),
       databaseWritable_(databaseWritable),
       options_(options),
-      pageLocks_(fd_, path_, databasePath_, slot_, options_.busyWait) {}
+      pageLocks_(*file_, databasePath_, slot_, options_.busyWait) {}
 
 LockFile::~LockFile() {
     close();
 }
 
 void LockFile::close() {
-    if (fd_ < 0) return;
-    ::close(fd_);  // drops every lock of ours
-    fd_ = -1;
-    ::close(databaseFd_);
-    databaseFd_ = -1;
+    file_.reset();  // drops every lock of ours
+    database_.reset();
 }
 
 Status LockFile::leave(const std::function<void()>& whenLast) {
-    if (fd_ < 0) return Status::ok();
+    if (!file_) return Status::ok();
     Status result = [&]() -> Status {
         JET_ASSIGN(bool gate,
-                   lockRangeWithin(fd_, path_, kJoinGate, LockKind::Exclusive, options_.busyWait));
+                   lockRangeWithin(*file_, kJoinGate, LockKind::Exclusive, options_.busyWait));
         if (!gate) return busy(databasePath_, options_.busyWait, "cannot leave its lock file");
-        unlockRange(fd_, userLock(slot_));
-        JET_ASSIGN(bool othersRemain, rangeHeldByOthers(fd_, path_, kAllUserLocks));
+        file_->unlock(userLock(slot_));
+        JET_ASSIGN(bool othersRemain, file_->lockedByOthers(kAllUserLocks));
         if (othersRemain) return Status::ok();
         if (whenLast) whenLast();
         // Entries are left as they are (Jet does not clear them); the file
         // goes only if it is still the one we joined.
-        if (stillNamed(fd_, path_) && ::unlink(path_.c_str()) != 0 && errno != ENOENT) {
+        if (pathStillNames(path_, identity_) && ::unlink(path_.c_str()) != 0 && errno != ENOENT) {
             return Status::ioError(path_ + ": cannot remove the lock file: " + reason(errno));
         }
         return Status::ok();
@@ -233,17 +213,17 @@ Status LockFile::leave(const std::function<void()>& whenLast) {
 }
 
 Status LockFile::acquire() {
-    if (fd_ < 0) return Status::invalidArgument(databasePath_ + ": the database is closed");
+    if (!file_) return Status::invalidArgument(databasePath_ + ": the database is closed");
     const auto deadline = std::chrono::steady_clock::now() + options_.busyWait;
     JET_TRY(acquireInLockFile());
     // A file that cannot be written here needs no lock against our writes.
     if (!databaseWritable_) return Status::ok();
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    auto taken = lockRangeWithin(databaseFd_, databasePath_, kWriteLockInDatabase,
-                                 LockKind::Exclusive, std::max(left, std::chrono::milliseconds(0)));
+    auto taken = lockRangeWithin(*database_, kWriteLockInDatabase, LockKind::Exclusive,
+                                 std::max(left, std::chrono::milliseconds(0)));
     if (taken && *taken) return Status::ok();
-    unlockRange(fd_, kWriteLock);
+    file_->unlock(kWriteLock);
     if (!taken) return taken.status();
     return busy(databasePath_, options_.busyWait, "another program is changing it");
 }
@@ -251,22 +231,22 @@ Status LockFile::acquire() {
 Status LockFile::acquireInLockFile() {
     // Turns: a writer that wants the lock again at once (the next row of an
     // import) first lets a process that is waiting for it take it.
-    JET_ASSIGN(bool othersWaiting, rangeHeldByOthers(fd_, path_, kWaitingForWrite));
+    JET_ASSIGN(bool othersWaiting, file_->lockedByOthers(kWaitingForWrite));
     if (othersWaiting) std::this_thread::sleep_for(kTurn);
-    JET_ASSIGN(bool taken, tryLockRange(fd_, path_, kWriteLock, LockKind::Exclusive));
+    JET_ASSIGN(bool taken, file_->tryLock(kWriteLock, LockKind::Exclusive));
     if (taken) return Status::ok();
-    JET_TRY(tryLockRange(fd_, path_, kWaitingForWrite, LockKind::Shared).status());
-    auto waited = lockRangeWithin(fd_, path_, kWriteLock, LockKind::Exclusive, options_.busyWait);
-    unlockRange(fd_, kWaitingForWrite);
+    JET_TRY(file_->tryLock(kWaitingForWrite, LockKind::Shared).status());
+    auto waited = lockRangeWithin(*file_, kWriteLock, LockKind::Exclusive, options_.busyWait);
+    file_->unlock(kWaitingForWrite);
     if (!waited) return waited.status();
     if (!*waited) return busy(databasePath_, options_.busyWait, "another program is changing it");
     return Status::ok();
 }
 
 void LockFile::release() {
-    if (fd_ < 0) return;
-    if (databaseWritable_) unlockRange(databaseFd_, kWriteLockInDatabase);
-    unlockRange(fd_, kWriteLock);
+    if (!file_) return;
+    if (databaseWritable_) database_->unlock(kWriteLockInDatabase);
+    file_->unlock(kWriteLock);
 }
 
 // Page locks come after our write lock, never before it: two writers of ours
@@ -281,12 +261,12 @@ void LockFile::release() {
 // and later follow is not known, and a wrong value would make Access ask to
 // repair the user's file.
 Status LockFile::lockPages(std::span<const uint32_t> pages) {
-    if (fd_ < 0) return Status::invalidArgument(databasePath_ + ": the database is closed");
+    if (!file_) return Status::invalidArgument(databasePath_ + ": the database is closed");
     return pageLocks_.lock(pages);
 }
 
 void LockFile::unlockPages() {
-    if (fd_ >= 0) pageLocks_.unlock();
+    if (file_) pageLocks_.unlock();
 }
 
 }  // namespace jet

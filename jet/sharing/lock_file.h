@@ -27,6 +27,8 @@
 #include <memory>
 #include <string>
 
+#include "jet/file.h"
+#include "jet/io/file_identity.h"
 #include "jet/journal/write_lock.h"
 #include "jet/result.h"
 #include "jet/sharing/page_locks.h"
@@ -78,7 +80,8 @@ class LockFile final : public WriteLock {
     const std::string& path() const { return path_; }
 
   private:
-    LockFile(std::string databasePath, std::string path, int fd, uint32_t slot, int databaseFd,
+    LockFile(std::string databasePath, std::string path, std::unique_ptr<File> file,
+             FileIdentity identity, uint32_t slot, std::unique_ptr<File> database,
              bool databaseWritable, LockFileOptions options);
     void close();
     // The write lock's byte in the lock file, with its turns.
@@ -86,9 +89,10 @@ class LockFile final : public WriteLock {
 
     std::string databasePath_;
     std::string path_;
-    int fd_;
+    std::unique_ptr<File> file_;  // the lock file; none once closed
+    FileIdentity identity_;       // of the lock file we joined
     uint32_t slot_;
-    int databaseFd_;  // the database itself, for the write lock on it
+    std::unique_ptr<File> database_;  // the database itself, for the write lock on it
     bool databaseWritable_;
     LockFileOptions options_;
     PageLocks pageLocks_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "jet/sharing/byte_range_lock.h"
+
 namespace jet {
 namespace {
 
@@ -52,10 +54,9 @@ std::vector<ByteRange> pageLockRanges(std::span<const uint32_t> pages, uint32_t 
     return ranges;
 }
 
-PageLocks::PageLocks(int fd, std::string lockFilePath, std::string databasePath, uint32_t slot,
+PageLocks::PageLocks(File& lockFile, std::string databasePath, uint32_t slot,
                      std::chrono::milliseconds busyWait)
-    : fd_(fd),
-      lockFilePath_(std::move(lockFilePath)),
+    : lockFile_(lockFile),
       databasePath_(std::move(databasePath)),
       slot_(slot),
       busyWait_(busyWait) {}
@@ -67,7 +68,7 @@ Status PageLocks::lock(std::span<const uint32_t> pages) {
         ByteRange range = rangeOf(run, slot_);
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        auto taken = lockRangeWithin(fd_, lockFilePath_, range, LockKind::Exclusive,
+        auto taken = lockRangeWithin(lockFile_, range, LockKind::Exclusive,
                                      std::max(left, std::chrono::milliseconds(0)));
         if (!taken) {
             unlock();
@@ -91,7 +92,7 @@ void PageLocks::unlock() {
     // own that are not locked changes nothing.
     uint64_t start = held_.front().start;
     uint64_t end = held_.back().start + held_.back().length;
-    unlockRange(fd_, ByteRange{start, end - start});
+    lockFile_.unlock(ByteRange{start, end - start});
     held_.clear();
 }
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "jet/file.h"
 #include "jet/result.h"
-#include "jet/sharing/byte_range_lock.h"
 
 namespace jet {
 
@@ -35,9 +35,9 @@ std::vector<ByteRange> pageLockRanges(std::span<const uint32_t> pages, uint32_t 
 // The page locks of one user of a database, on its open lock file.
 class PageLocks {
   public:
-    // `fd` is the lock file, open for as long as this lives; `lockFilePath`
-    // and `databasePath` name them in errors.
-    PageLocks(int fd, std::string lockFilePath, std::string databasePath, uint32_t slot,
+    // `lockFile` is the open lock file, for as long as this lives;
+    // `databasePath` names the database in errors.
+    PageLocks(File& lockFile, std::string databasePath, uint32_t slot,
               std::chrono::milliseconds busyWait);
     PageLocks(const PageLocks&) = delete;
     PageLocks& operator=(const PageLocks&) = delete;
@@ -53,8 +53,7 @@ class PageLocks {
     const std::vector<ByteRange>& held() const { return held_; }
 
   private:
-    int fd_;
-    std::string lockFilePath_;
+    File& lockFile_;
     std::string databasePath_;
     uint32_t slot_;
     std::chrono::milliseconds busyWait_;

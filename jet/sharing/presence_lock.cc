@@ -1,12 +1,11 @@
 #include "jet/sharing/presence_lock.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "jet/sharing/byte_range_lock.h"
+#include "jet/io/posix_file.h"
 
 namespace jet {
 namespace {
@@ -23,22 +22,17 @@ Result<std::unique_ptr<PresenceLock>> PresenceLock::take(const std::string& data
         return Status::ioError(databasePath +
                                ": cannot open the database: " + std::strerror(errno));
     }
+    std::unique_ptr<File> database = posixFileOver(databasePath, fd);
     // Shared locks never conflict with one another.
-    auto taken = tryLockRange(fd, databasePath, kPresenceByte, LockKind::Shared);
-    if (!taken || !*taken) {
-        ::close(fd);
-        if (!taken) return taken.status();
+    JET_ASSIGN(bool taken, database->tryLock(kPresenceByte, LockKind::Shared));
+    if (!taken) {
         return Status::ioError(databasePath + ": cannot lock: a lock of another kind is held");
     }
-    return std::unique_ptr<PresenceLock>(new PresenceLock(databasePath, fd));
-}
-
-PresenceLock::~PresenceLock() {
-    ::close(fd_);
+    return std::unique_ptr<PresenceLock>(new PresenceLock(std::move(database)));
 }
 
 Result<bool> PresenceLock::othersPresent() {
-    return rangeHeldByOthers(fd_, databasePath_, kPresenceByte);
+    return database_->lockedByOthers(kPresenceByte);
 }
 
 }  // namespace jet

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "jet/file.h"
 #include "jet/result.h"
 
 namespace jet {
@@ -16,7 +17,6 @@ namespace jet {
 class PresenceLock {
   public:
     static Result<std::unique_ptr<PresenceLock>> take(const std::string& databasePath);
-    ~PresenceLock();
     PresenceLock(const PresenceLock&) = delete;
     PresenceLock& operator=(const PresenceLock&) = delete;
 
@@ -24,11 +24,9 @@ class PresenceLock {
     Result<bool> othersPresent();
 
   private:
-    PresenceLock(std::string databasePath, int fd)
-        : databasePath_(std::move(databasePath)), fd_(fd) {}
+    explicit PresenceLock(std::unique_ptr<File> database) : database_(std::move(database)) {}
 
-    std::string databasePath_;
-    int fd_;
+    std::unique_ptr<File> database_;  // an open of our own, holding the lock
 };
 
 }  // namespace jet

@@ -90,6 +90,63 @@ TEST_P(FileSystemTest, FilesGrowShrinkAndOutliveTheirName) {
     EXPECT_EQ(first[0], 8) << "open files share the unnamed file";
 }
 
+// Two opens of one file lock against each other as two programs do, and an
+// open never against itself: the memory file system holds a range for a test
+// "in another process" just as the disk does.
+TEST_P(FileSystemTest, LocksOfTwoOpensConflictAsBetweenProgramsAndGoWithTheOpen) {
+    using jet::LockKind;
+    const std::string path = pathOf("c.ldb");
+    auto made = fs_->createFile(path);
+    ASSERT_TRUE(made.isOk()) << made.status().message();
+    jet::File& ours = **made;
+    auto opened = fs_->openFile(path, jet::OpenMode::ReadWrite);
+    ASSERT_TRUE(opened.isOk()) << opened.status().message();
+    std::unique_ptr<jet::File> theirs = std::move(*opened);
+    auto taken = [](jet::File& file, jet::ByteRange range, LockKind kind) {
+        auto result = file.tryLock(range, kind);
+        EXPECT_TRUE(result.isOk()) << result.status().message();
+        return result.isOk() && *result;
+    };
+    auto held = [](jet::File& file, jet::ByteRange range) {
+        auto result = file.lockedByOthers(range);
+        EXPECT_TRUE(result.isOk()) << result.status().message();
+        return result.isOk() && *result;
+    };
+    // Far beyond the end, where the lock file's bytes lie.
+    constexpr uint64_t kBase = 0x100000000;
+
+    ASSERT_TRUE(taken(ours, {kBase, 10}, LockKind::Exclusive));
+    EXPECT_TRUE(taken(ours, {kBase + 2, 1}, LockKind::Exclusive)) << "our own never conflict";
+    EXPECT_FALSE(held(ours, {kBase, 10}));
+    EXPECT_TRUE(held(*theirs, {kBase + 9, 5}));
+    EXPECT_FALSE(taken(*theirs, {kBase + 9, 1}, LockKind::Shared));
+    EXPECT_TRUE(taken(*theirs, {kBase + 10, 1}, LockKind::Exclusive)) << "the byte after";
+
+    // Made shared, the range lets other readers in, not writers.
+    ASSERT_TRUE(taken(ours, {kBase, 10}, LockKind::Shared));
+    EXPECT_TRUE(taken(*theirs, {kBase + 4, 1}, LockKind::Shared));
+    EXPECT_FALSE(taken(*theirs, {kBase + 5, 1}, LockKind::Exclusive));
+    theirs->unlock({kBase, 20});
+
+    // Freeing the middle keeps both ends.
+    ours.unlock({kBase + 3, 4});
+    EXPECT_TRUE(taken(*theirs, {kBase + 3, 4}, LockKind::Exclusive));
+    EXPECT_FALSE(taken(*theirs, {kBase + 2, 1}, LockKind::Exclusive));
+    EXPECT_FALSE(taken(*theirs, {kBase + 7, 1}, LockKind::Exclusive));
+
+    // Closing an open frees its locks.
+    theirs.reset();
+    EXPECT_TRUE(taken(ours, {kBase, 10}, LockKind::Exclusive));
+
+    // A write lock needs an open for writing; the refusal names the file.
+    auto reader = fs_->openFile(path, jet::OpenMode::ReadOnly);
+    ASSERT_TRUE(reader.isOk());
+    auto refused = (*reader)->tryLock({kBase + 20, 1}, LockKind::Exclusive);
+    ASSERT_FALSE(refused.isOk());
+    EXPECT_TRUE(refused.status().message().starts_with(path + ": cannot lock"))
+        << refused.status().message();
+}
+
 // A new database is made through the file system given, and a read-only
 // open given one reads through it too. On the disk the file gets what the
 // user's umask leaves of 0666, as any new file does.

@@ -4,10 +4,9 @@
 // commit wait, then fail busy with nothing written, and go through once the
 // lock is gone. The other program is an open of the lock file of its own, so
 // its locks and ours conflict as two processes' do.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,9 +21,9 @@
 #include "jet/file.h"
 #include "jet/file_system.h"
 #include "jet/journal/pager.h"
-#include "jet/sharing/byte_range_lock.h"
 #include "jet/sharing/lock_file.h"
 #include "jet/sharing/page_locks.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -71,15 +70,12 @@ TEST(PageLockRanges, OneRangePerRunOfAdjacentPagesStartingAtTheBlocksFirstSlot) 
 // Another program with the database open, as Jet takes its locks.
 class OtherProgram {
   public:
-    explicit OtherProgram(const fs::path& lockFile)
-        : path_(lockFile.string()), fd_(::open(path_.c_str(), O_RDWR | O_CLOEXEC)) {}
-    ~OtherProgram() {
-        if (fd_ >= 0) ::close(fd_);
+    explicit OtherProgram(const fs::path& lockFile) {
+        auto opened = jet::openPosixFile(lockFile.string(), jet::OpenMode::ReadWrite);
+        if (opened) file_ = std::move(*opened);
     }
-    OtherProgram(const OtherProgram&) = delete;
-    OtherProgram& operator=(const OtherProgram&) = delete;
 
-    bool opened() const { return fd_ >= 0; }
+    bool opened() const { return file_ != nullptr; }
     // Jet's reader of a page holds the byte of its slot in the page's block.
     bool readPage(uint32_t page, uint32_t slot) {
         return take({kDataPageBlocks + 256ull * page + slot, 1}, jet::LockKind::Shared);
@@ -88,7 +84,7 @@ class OtherProgram {
         return take(jet::pageLockRanges(std::vector<uint32_t>{page}, slot).at(0),
                     jet::LockKind::Exclusive);
     }
-    void releaseAll() { jet::unlockRange(fd_, kAllPageBlocks); }
+    void releaseAll() { file_->unlock(kAllPageBlocks); }
 
     // Whether a reader of the page in any slot but 1 (ours) would be kept out.
     bool pageLockedByOthers(uint32_t page) {
@@ -98,18 +94,59 @@ class OtherProgram {
 
   private:
     bool take(ByteRange range, jet::LockKind kind) {
-        auto taken = jet::tryLockRange(fd_, path_, range, kind);
+        auto taken = file_->tryLock(range, kind);
         return taken && *taken;
     }
     bool heldByOthers(ByteRange range) {
-        auto held = jet::rangeHeldByOthers(fd_, path_, range);
+        auto held = file_->lockedByOthers(range);
         EXPECT_TRUE(held) << held.status().message();
         return held && *held;
     }
 
-    std::string path_;
-    int fd_;
+    std::unique_ptr<jet::File> file_;
 };
+
+// Without a disk: the lock file in memory, another program's lock held
+// through a second open of it, and a lock call that fails.
+TEST(PageLocksInMemory, AHeldPageRefusesBusyAndAFailedLockCallNamesTheLockFile) {
+    auto memory = jet::makeMemoryFileSystem();
+    testsupport::FaultyFileSystem faulty(*memory);
+    auto made = faulty.createFile("/cards/1.ldb");
+    ASSERT_TRUE(made) << made.status().message();
+    auto other = memory->openFile("/cards/1.ldb", jet::OpenMode::ReadWrite);
+    ASSERT_TRUE(other) << other.status().message();
+    jet::PageLocks locks(**made, "/cards/1.mdb", 1, std::chrono::milliseconds(20));
+    const std::vector<uint32_t> pages = {2, 3, 9};
+    const ByteRange allPages = kAllPageBlocks;
+    auto othersSeeLocked = [&] {
+        auto held = (*other)->lockedByOthers(allPages);
+        return held && *held;
+    };
+
+    // A reader of page 9, slot 2, in the other program.
+    ASSERT_TRUE(*(*other)->tryLock({kDataPageBlocks + 256 * 9 + 2, 1}, jet::LockKind::Shared));
+    Status refused = locks.lock(pages);
+    EXPECT_EQ(refused.code(), Status::Code::Busy);
+    EXPECT_EQ(refused.message(),
+              "/cards/1.mdb: the database is busy: another program is using page 9 (waited 20 ms)");
+    EXPECT_TRUE(locks.held().empty());
+    EXPECT_FALSE(othersSeeLocked()) << "the run taken before is let go";
+    (*other)->unlock(allPages);
+
+    // The second run's lock call fails: an error naming the lock file, and
+    // the first run let go.
+    faulty.setPlan(testsupport::FaultPlan::errorAt(2, ENOLCK, false));
+    Status failed = locks.lock(pages);
+    EXPECT_EQ(failed.code(), Status::Code::IOError);
+    EXPECT_EQ(failed.message(), "/cards/1.ldb: cannot lock: No locks available");
+    EXPECT_FALSE(othersSeeLocked());
+
+    faulty.setPlan(testsupport::FaultPlan::none());
+    ASSERT_TRUE(locks.lock(pages));
+    EXPECT_TRUE(othersSeeLocked());
+    locks.unlock();
+    EXPECT_FALSE(othersSeeLocked());
+}
 
 // The database file, asking at each page written whether it is locked.
 class ProbingFile final : public jet::File {

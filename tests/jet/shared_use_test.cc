@@ -235,25 +235,36 @@ TEST_P(SharedUse, KilledUsersLockFileBlocksNoOne) {
     EXPECT_FALSE(fs::exists(lockFilePath())) << "the last user out removes it";
 }
 
+// Another program's transaction holds our write lock: in the lock file, or
+// (through another name of the file) on the database itself. Its hold is an
+// open of the file of its own, whose locks conflict with ours as another
+// process's do.
 TEST_P(SharedUse, WriterWaitsBoundedThenReportsBusy) {
     auto db = jet::Database::open(database_.string(), writable(std::chrono::milliseconds(150)));
     ASSERT_TRUE(db) << db.status().message();
     std::vector<uint8_t> before = bytesOf(database_);
+    const std::pair<fs::path, jet::ByteRange> holds[] = {
+        {lockFilePath(), {0x70000001, 1}},
+        {database_, {0x100000001, 1}},
+    };
+    for (const auto& [file, writeLock] : holds) {
+        SCOPED_TRACE(file.string());
+        auto other = jet::openPosixFile(file.string(), jet::OpenMode::ReadWrite);
+        ASSERT_TRUE(other) << other.status().message();
+        auto held = (*other)->tryLock(writeLock, jet::LockKind::Exclusive);
+        ASSERT_TRUE(held && *held);
 
-    // Another user's transaction.
-    WriteLockInChild otherUser;
-    ASSERT_TRUE(otherUser.start(database_.string()));
-
-    auto refused = (*db)->insertRow("Cards", rowOf(0, 1));
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.status().code(), Status::Code::Busy);
-    EXPECT_NE(refused.status().message().find("the database is busy"), std::string::npos)
-        << refused.status().message();
-    EXPECT_NE(refused.status().message().find(database_.string()), std::string::npos)
-        << refused.status().message();
-    EXPECT_EQ(bytesOf(database_), before);
-
-    EXPECT_EQ(otherUser.finish(), 0);
+        auto refused = (*db)->insertRow("Cards", rowOf(0, 1));
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.status().code(), Status::Code::Busy);
+        for (const std::string& part :
+             {database_.string(),
+              std::string("the database is busy: another program is changing it")}) {
+            EXPECT_NE(refused.status().message().find(part), std::string::npos)
+                << refused.status().message();
+        }
+        EXPECT_EQ(bytesOf(database_), before);
+    }
     auto added = (*db)->insertRow("Cards", rowOf(0, 1));
     EXPECT_TRUE(added) << added.status().message();
 }

@@ -67,6 +67,18 @@ class FaultyFile final : public jet::File {
 
     const std::string& name() const override { return base_->name(); }
 
+    // Locks count as calls too; a failing one takes nothing, as a refused
+    // fcntl() does.
+    jet::Result<bool> tryLock(jet::ByteRange range, jet::LockKind kind) override {
+        if (fs_.nextCall(false) != Verdict::Proceed) return fs_.failure(name(), "cannot lock");
+        return base_->tryLock(range, kind);
+    }
+    void unlock(jet::ByteRange range) override { base_->unlock(range); }
+    jet::Result<bool> lockedByOthers(jet::ByteRange range) override {
+        if (fs_.nextCall(false) != Verdict::Proceed) return fs_.failure(name(), "cannot lock");
+        return base_->lockedByOthers(range);
+    }
+
   private:
     FaultyFileSystem& fs_;
     std::unique_ptr<jet::File> base_;

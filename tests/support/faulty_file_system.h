@@ -1,6 +1,7 @@
 // Wraps a file system and counts every call on it and on the files opened
 // through it (open, create, exists, remove, folder sync, read, write, sync,
-// size, truncate). A plan makes call N fail:
+// size, truncate, and taking or asking about a lock). A plan makes call N
+// fail:
 //
 //  - Error: call N fails with an errno (ENOSPC, EIO, ...), once or from then
 //    on. A failing write first writes part of its data, as a full disk does.
