@@ -1,5 +1,6 @@
 #include "jet/codec/text_codec.h"
 
+#include <cstring>
 #include <string>
 
 #include "jet/codec/ascii_words.h"
@@ -147,31 +148,55 @@ class Utf16Decoder {
     char16_t pendingHigh_ = 0;
 };
 
-struct Utf16Text {
-    std::u16string units;
-    bool compressible = true;  // every character in U+0001-U+00FF
+// What encoding a text needs: its length in UTF-16 units, and whether every
+// character fits the compressed form (U+0001-U+00FF).
+struct TextShape {
+    std::size_t units = 0;
+    bool compressible = true;
+    bool startsWithMark = false;  // U+FEFF first
 };
 
-Result<Utf16Text> toUtf16(std::string_view utf8) {
-    Utf16Text text;
-    text.units.reserve(utf8.size());
+Status notUtf8(std::size_t at) {
+    return Status::invalidArgument("the text is not valid UTF-8 (at byte " + std::to_string(at) +
+                                   ")");
+}
+
+// One pass over the text: checks the UTF-8 and measures what encoding needs.
+// Runs of plain ASCII go a word at a time.
+Result<TextShape> shapeOf(std::string_view utf8) {
+    TextShape shape;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const std::size_t run = ascii::plainRunLength({bytes + pos, utf8.size() - pos});
+        shape.units += run;
+        pos += run;
+        if (pos == utf8.size()) break;
+        const std::size_t at = pos;
+        char32_t cp = 0;
+        if (!utf8::next(utf8, pos, cp)) return notUtf8(pos);
+        if (at == 0 && cp == kByteOrderMark) shape.startsWithMark = true;
+        if (cp == 0 || cp > 0xFF) shape.compressible = false;
+        shape.units += cp >= 0x10000 ? 2 : 1;
+    }
+    return shape;
+}
+
+// Calls `unit` for each UTF-16 unit of text already checked by shapeOf.
+template <typename Unit>
+void forEachUnit(std::string_view utf8, Unit&& unit) {
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         char32_t cp = 0;
-        if (!utf8::next(utf8, pos, cp)) {
-            return Status::invalidArgument("the text is not valid UTF-8 (at byte " +
-                                           std::to_string(pos) + ")");
-        }
-        if (cp == 0 || cp > 0xFF) text.compressible = false;
+        (void)utf8::next(utf8, pos, cp);
         if (cp >= 0x10000) {
             const char32_t rest = cp - 0x10000;
-            text.units.push_back(static_cast<char16_t>(0xD800 + (rest >> 10)));
-            text.units.push_back(static_cast<char16_t>(0xDC00 + (rest & 0x3FF)));
+            unit(static_cast<char16_t>(0xD800 + (rest >> 10)));
+            unit(static_cast<char16_t>(0xDC00 + (rest & 0x3FF)));
         } else {
-            text.units.push_back(static_cast<char16_t>(cp));
+            unit(static_cast<char16_t>(cp));
         }
     }
-    return text;
 }
 
 void appendUnit(std::vector<uint8_t>& out, char16_t unit) {
@@ -183,26 +208,33 @@ void appendUnit(std::vector<uint8_t>& out, char16_t unit) {
 // so it is written in the compressed form with 00 toggles: compressible
 // characters one byte each, the others as two-byte units. Readers end an
 // uncompressed run at a zero byte, so a unit holding one cannot be written.
-Result<std::vector<uint8_t>> encodeWithToggles(const std::u16string& units) {
-    std::vector<uint8_t> out = {0xFF, 0xFE};
+Status appendWithToggles(std::vector<uint8_t>& out, std::string_view utf8) {
+    out.push_back(0xFF);
+    out.push_back(0xFE);
     bool compressed = true;
-    for (const char16_t unit : units) {
+    char16_t refused = 0;
+    forEachUnit(utf8, [&](char16_t unit) {
+        if (refused != 0) return;
         if (unit >= 0x01 && unit <= 0xFF) {
             if (!compressed) out.push_back(0x00);
             compressed = true;
             out.push_back(static_cast<uint8_t>(unit));
-            continue;
+            return;
         }
         if ((unit & 0xFF) == 0 || (unit >> 8) == 0) {
-            return Status::invalidArgument(
-                "a text that starts with U+FEFF cannot also hold the character " +
-                utf8::codePointName(unit));
+            refused = unit;
+            return;
         }
         if (compressed) out.push_back(0x00);
         compressed = false;
         appendUnit(out, unit);
+    });
+    if (refused != 0) {
+        return Status::invalidArgument(
+            "a text that starts with U+FEFF cannot also hold the character " +
+            utf8::codePointName(refused));
     }
-    return out;
+    return Status::ok();
 }
 
 // Plain UTF-16 of ASCII characters only (short texts are stored so): one
@@ -334,28 +366,67 @@ Result<std::vector<uint8_t>> encodeCodePage(std::string_view utf8, uint16_t code
 }
 
 Result<std::vector<uint8_t>> encodeJet4Text(std::string_view utf8, bool allowCompression) {
-    JET_ASSIGN(const Utf16Text text, toUtf16(utf8));
-    if (!text.units.empty() && text.units.front() == kByteOrderMark) {
-        return encodeWithToggles(text.units);
-    }
     std::vector<uint8_t> out;
-    // Two characters or fewer take no more room plain than compressed.
-    if (allowCompression && text.compressible && text.units.size() > 2) {
-        out.reserve(2 + text.units.size());
-        out.push_back(0xFF);
-        out.push_back(0xFE);
-        for (const char16_t unit : text.units) out.push_back(static_cast<uint8_t>(unit));
-        return out;
-    }
-    out.reserve(2 * text.units.size());
-    for (const char16_t unit : text.units) appendUnit(out, unit);
+    JET_TRY(appendJet4Encoded(out, utf8, allowCompression));
     return out;
 }
 
+Status appendJet4Encoded(std::vector<uint8_t>& out, std::string_view utf8, bool allowCompression) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+    const std::size_t start = out.size();
+    if (ascii::plainRunLength({bytes, utf8.size()}) == utf8.size()) {
+        // Plain ASCII, most text: one unit a byte, no checks to make.
+        if (allowCompression && utf8.size() > 2) {
+            out.resize(start + 2 + utf8.size());
+            out[start] = 0xFF;
+            out[start + 1] = 0xFE;
+            std::memcpy(out.data() + start + 2, bytes, utf8.size());
+        } else {
+            out.resize(start + 2 * utf8.size());
+            uint8_t* at = out.data() + start;
+            for (std::size_t i = 0; i < utf8.size(); ++i) {
+                at[2 * i] = bytes[i];
+                at[2 * i + 1] = 0;
+            }
+        }
+        return Status::ok();
+    }
+    JET_ASSIGN(const TextShape shape, shapeOf(utf8));
+    if (shape.startsWithMark) {
+        const Status status = appendWithToggles(out, utf8);
+        if (!status) out.resize(start);
+        return status;
+    }
+    // Two characters or fewer take no more room plain than compressed.
+    if (allowCompression && shape.compressible && shape.units > 2) {
+        out.reserve(start + 2 + shape.units);
+        out.push_back(0xFF);
+        out.push_back(0xFE);
+        forEachUnit(utf8, [&](char16_t unit) { out.push_back(static_cast<uint8_t>(unit)); });
+        return Status::ok();
+    }
+    out.reserve(start + 2 * shape.units);
+    forEachUnit(utf8, [&](char16_t unit) { appendUnit(out, unit); });
+    return Status::ok();
+}
+
 std::size_t utf16Length(std::string_view utf8) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
     std::size_t units = 0;
     std::size_t pos = 0;
     while (pos < utf8.size()) {
+        if (bytes[pos] < 0x80) {
+            // A run of ASCII, one unit a character, taken a word at a time.
+            std::size_t end = pos + 1;
+            while (end + ascii::kWordBytes <= utf8.size() &&
+                   !ascii::hasHighByte(ascii::loadWord(bytes + end))) {
+                end += ascii::kWordBytes;
+            }
+            while (end < utf8.size() && bytes[end] < 0x80) ++end;
+            units += end - pos;
+            pos = end;
+            continue;
+        }
         char32_t cp = 0;
         if (!utf8::next(utf8, pos, cp)) {
             ++pos;

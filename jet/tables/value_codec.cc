@@ -358,7 +358,13 @@ Result<std::string> asText(const Column& column, const Value& value) {
 
 Result<std::vector<uint8_t>> encodeText(JetVersion version, const Column& column,
                                         const Value& value, uint16_t codePage) {
-    JET_ASSIGN(const std::string text, asText(column, value));
+    // A text is encoded where it is; only numbers are written out first.
+    const auto* given = std::get_if<std::string>(&value);
+    std::string written;
+    if (given == nullptr) {
+        JET_ASSIGN(written, asText(column, value));
+    }
+    const std::string_view text = given != nullptr ? std::string_view(*given) : written;
     const bool memo = column.type == ColumnType::Memo;
     std::vector<uint8_t> bytes;
     std::size_t characters = 0;

@@ -238,6 +238,35 @@ TEST(Jet4Text, RefusesInvalidUtf8) {
     }
 }
 
+// Texts long enough for the word-at-a-time paths, with one other character
+// at every place in and around a word: encoded, measured and read back alike.
+TEST(Jet4Text, LongTextsWithOneOtherCharacterAnywhere) {
+    const std::u32string others[] = {U"\u00E9", U"\u20AC", U"\U0001F600", std::u32string(1, U'\0')};
+    for (const std::u32string& other : others) {
+        for (size_t at = 0; at <= 19; ++at) {
+            std::u32string text(19, U'x');
+            text.insert(at, other);
+            const std::string utf8 = utf8Of(text);
+            auto encoded = jet::encodeJet4Text(utf8, true);
+            ASSERT_TRUE(encoded.isOk()) << encoded.status().message();
+            EXPECT_EQ(jet::decodeJet4Text(*encoded), utf8) << at;
+            const bool compressed = other == U"\u00E9";
+            EXPECT_EQ(encoded->size(),
+                      compressed ? 2 + 20 : 2 * (19 + (other == U"\U0001F600" ? 2 : 1)))
+                << at;
+            EXPECT_EQ(jet::utf16Length(utf8), 19 + (other == U"\U0001F600" ? 2u : 1u)) << at;
+        }
+    }
+    // An invalid byte counts as one character; encoding it is refused and
+    // leaves what came before in the buffer as it was.
+    EXPECT_EQ(jet::utf16Length("abcdefghij\xFFklmnopq"), 18u);
+    std::vector<uint8_t> out = {1, 2};
+    EXPECT_FALSE(jet::appendJet4Encoded(out, "abcdefghij\xFFklmnopq", true).isOk());
+    EXPECT_EQ(out, (Bytes{1, 2}));
+    ASSERT_TRUE(jet::appendJet4Encoded(out, "abc", true).isOk());
+    EXPECT_EQ(out, (Bytes{1, 2, 0xFF, 0xFE, 'a', 'b', 'c'}));
+}
+
 TEST(Jet4Text, LengthCountsUtf16Units) {
     EXPECT_EQ(jet::utf16Length(""), 0u);
     EXPECT_EQ(jet::utf16Length(utf8Of(U"a\u00E9\u20AC")), 3u);

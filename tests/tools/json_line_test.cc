@@ -8,6 +8,7 @@
 
 #include "tools/jetdb/column_value.h"
 #include "tools/jetdb/input_line.h"
+#include "tools/jetdb/json_row_reader.h"
 #include "tools/jetdb/json_value.h"
 
 namespace jetdb {
@@ -111,6 +112,75 @@ jet::Column column(jet::ColumnType type) {
     c.name = "C";
     c.type = type;
     return c;
+}
+
+// The block reader gives the lines readBoundedLine gives, also where lines
+// run across its blocks and past its first buffer.
+TEST(JsonLine, InputLinesAreReadInBlocksAlike) {
+    const std::string longLine(3'000'000, 'x');
+    const std::string input = "ab\n\n" + longLine + "\n" + std::string(1'048'570, 'y') + "\nz";
+    for (const size_t limit : {size_t{4}, size_t{3'000'000}, size_t{2'999'999}}) {
+        std::istringstream expected(input);
+        std::istringstream given(input);
+        InputLines lines(given, limit);
+        std::string want;
+        std::span<char> line;
+        while (true) {
+            const LineRead wanted = readBoundedLine(expected, want, limit);
+            const LineRead read = lines.next(line);
+            ASSERT_EQ(read, wanted) << limit;
+            if (read != LineRead::Line) break;
+            EXPECT_EQ(std::string(line.data(), line.size()), want) << limit;
+        }
+    }
+}
+
+// Row after row the values follow each line's keys, whatever their order or
+// letter case, and a line's faults are named as columnValues names them.
+TEST(JsonRowReader, ReadsRowAfterRowIntoKeptValues) {
+    jet::TableDef def;
+    def.columns = {column(jet::ColumnType::Text), column(jet::ColumnType::Long),
+                   column(jet::ColumnType::Boolean)};
+    def.columns[0].name = "Name";
+    def.columns[1].name = "Power";
+    def.columns[2].name = "Unique";
+    JsonRowReader reader(def);
+    std::string failed;
+    auto read = [&](std::string line) {
+        auto values = reader.read(line, failed);
+        return values ? **values : jet::ColumnValues{{"!", jet::Value{values.status().message()}}};
+    };
+    using jet::Value;
+    EXPECT_EQ(
+        read(R"({"Name":"a long name of a card\nwith an escape","Power":3})"),
+        (jet::ColumnValues{{"Name", Value{std::string("a long name of a card\nwith an escape")}},
+                           {"Power", Value{std::string("3")}}}));
+    EXPECT_EQ(read(R"({"power":null,"NAME":"b","Unique":true})"),
+              (jet::ColumnValues{{"Power", Value{jet::Null{}}},
+                                 {"Name", Value{std::string("b")}},
+                                 {"Unique", Value{true}}}));
+    EXPECT_EQ(read(R"({"Name":"c"})"), (jet::ColumnValues{{"Name", Value{std::string("c")}}}));
+    EXPECT_TRUE(failed.empty());
+
+    struct Case {
+        const char* line;
+        const char* failedColumn;
+        const char* says;
+    };
+    const Case cases[] = {
+        {R"({"Name":"x","Colour":"red"})", "Colour", "no such column"},
+        {R"({"Power":1,"power":2})", "power", "given twice"},
+        {R"({"Unique":"yes","Colour":1})", "Unique", "true or false"},
+        {R"({"Colour":1,"Name":"x",})", "", "expected a key"},
+    };
+    for (const auto& c : cases) {
+        const jet::ColumnValues values = read(c.line);
+        ASSERT_EQ(values.size(), 1u) << c.line;
+        EXPECT_EQ(values[0].first, "!") << c.line;
+        EXPECT_NE(std::get<std::string>(values[0].second).find(c.says), std::string::npos)
+            << c.line;
+        EXPECT_EQ(failed, c.failedColumn) << c.line;
+    }
 }
 
 TEST(ColumnValue, TakesBackEachTypeAsExportWritesIt) {

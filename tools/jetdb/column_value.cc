@@ -11,7 +11,7 @@ namespace jetdb {
 
 namespace {
 
-jet::Status expected(const std::string& what, const JsonScalar& scalar) {
+jet::Status expected(const std::string& what, JsonScalarView scalar) {
     std::string given;
     switch (scalar.kind) {
         case JsonScalar::Kind::Null:
@@ -23,29 +23,52 @@ jet::Status expected(const std::string& what, const JsonScalar& scalar) {
             break;
         case JsonScalar::Kind::String:
             // Long texts (base64 of a picture) are cut for the message.
-            given =
-                "\"" + scalar.text.substr(0, 40) + (scalar.text.size() > 40 ? "..." : "") + "\"";
+            given = "\"";
+            given += scalar.text.substr(0, 40);
+            given += scalar.text.size() > 40 ? "...\"" : "\"";
             break;
     }
     return jet::Status::invalidArgument("expects " + what + ", not " + given);
 }
 
 template <typename Float>
-jet::Result<jet::Value> floatValue(const JsonScalar& scalar, const char* typeName) {
+jet::Result<jet::Value> floatValue(JsonScalarView scalar, const char* typeName) {
     if (scalar.kind != JsonScalar::Kind::Number) return expected("a number", scalar);
     Float number{};
     const char* end = scalar.text.data() + scalar.text.size();
     auto [stop, error] = std::from_chars(scalar.text.data(), end, number);
     if (error != std::errc() || stop != end || !std::isfinite(number)) {
-        return jet::Status::invalidArgument(scalar.text + " is out of range for a " +
+        return jet::Status::invalidArgument(std::string(scalar.text) + " is out of range for a " +
                                             std::string(typeName) + " column");
     }
     return jet::Value{number};
 }
 
+// Text and Memo columns take strings, numbers as written, and any word of the command line.
+bool isText(const jet::Column& column, JsonScalarView scalar, ValueSource source) {
+    using Kind = JsonScalar::Kind;
+    return (column.type == jet::ColumnType::Text || column.type == jet::ColumnType::Memo) &&
+           (scalar.kind == Kind::String || scalar.kind == Kind::Number ||
+            (source == ValueSource::CommandLine && scalar.kind != Kind::Null));
+}
+
 }  // namespace
 
-jet::Result<jet::Value> columnValue(const jet::Column& column, const JsonScalar& scalar,
+jet::Status assignColumnValue(const jet::Column& column, JsonScalarView scalar, ValueSource source,
+                              jet::Value& value) {
+    if (isText(column, scalar, source)) {
+        if (auto* text = std::get_if<std::string>(&value)) {
+            text->assign(scalar.text);
+        } else {
+            value.emplace<std::string>(scalar.text);
+        }
+        return jet::Status::ok();
+    }
+    JET_ASSIGN(value, columnValue(column, scalar, source));
+    return jet::Status::ok();
+}
+
+jet::Result<jet::Value> columnValue(const jet::Column& column, JsonScalarView scalar,
                                     ValueSource source) {
     using Kind = JsonScalar::Kind;
     using jet::ColumnType;
@@ -56,10 +79,7 @@ jet::Result<jet::Value> columnValue(const jet::Column& column, const JsonScalar&
             return jet::Value{scalar.text == "true"};
         case ColumnType::Text:
         case ColumnType::Memo:
-            if (scalar.kind == Kind::String || scalar.kind == Kind::Number ||
-                source == ValueSource::CommandLine) {
-                return jet::Value{scalar.text};
-            }
+            if (isText(column, scalar, source)) return jet::Value{std::string(scalar.text)};
             return expected("text in double quotes", scalar);
         case ColumnType::Binary:
         case ColumnType::Ole: {
@@ -88,14 +108,14 @@ jet::Result<jet::Value> columnValue(const jet::Column& column, const JsonScalar&
         }
         case ColumnType::Guid:
             if (scalar.kind != Kind::String) return expected("a GUID \"{...}\"", scalar);
-            return jet::Value{scalar.text};
+            return jet::Value{std::string(scalar.text)};
         case ColumnType::Byte:
         case ColumnType::Integer:
         case ColumnType::Long:
         case ColumnType::Currency:
         case ColumnType::Numeric:
             if (scalar.kind != Kind::Number) return expected("a number", scalar);
-            return jet::Value{scalar.text};
+            return jet::Value{std::string(scalar.text)};
     }
     return jet::Status::notSupported("jetdb cannot write columns of this type");
 }

@@ -23,8 +23,13 @@ enum class ValueSource { Json, CommandLine };
 // and GUID columns go on as text, which the engine checks exactly (range,
 // decimals) with a message naming the column. InvalidArgument says what the
 // column expects; the caller names the column.
-jet::Result<jet::Value> columnValue(const jet::Column& column, const JsonScalar& scalar,
+jet::Result<jet::Value> columnValue(const jet::Column& column, JsonScalarView scalar,
                                     ValueSource source);
+
+// As columnValue, into `value`: a text goes into the string it holds already,
+// so a reader of many rows keeps its storage from one row to the next.
+jet::Status assignColumnValue(const jet::Column& column, JsonScalarView scalar, ValueSource source,
+                              jet::Value& value);
 
 // A VALUE on the command line: true, false, null, a number, otherwise text.
 JsonScalar scalarFromWord(std::string_view word);

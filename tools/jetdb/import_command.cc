@@ -19,14 +19,15 @@
 #include "tools/jetdb/import_progress.h"
 #include "tools/jetdb/input_line.h"
 #include "tools/jetdb/json_line.h"
+#include "tools/jetdb/json_row_reader.h"
 #include "tools/jetdb/report.h"
 
 namespace jetdb {
 
 namespace {
 
-bool isBlank(const std::string& line) {
-    return line.find_first_not_of(" \t\r") == std::string::npos;
+bool isBlank(std::string_view line) {
+    return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
 class Import {
@@ -79,22 +80,21 @@ class Import {
     }
 
     int importJsonLines(std::istream& input) {
-        std::string line;
+        InputLines lines(input, kMaxInputLineBytes);
+        JsonRowReader rows(def_);
+        std::span<char> line;
+        std::string column;
         while (true) {
-            const LineRead read = readBoundedLine(input, line, kMaxInputLineBytes);
+            const LineRead read = lines.next(line);
             if (read == LineRead::End) break;
             ++lines_;
-            const std::string at = where(lines_);
             if (read == LineRead::TooLong) {
-                return failure({}, at + lineTooLong());
+                return failure({}, where(lines_) + lineTooLong());
             }
-            if (isBlank(line)) continue;
-            auto members = parseJsonObjectLine(line);
-            if (!members) return failure({}, at + members.status().message());
-            std::string column;
-            auto values = columnValues(def_, *members, ValueSource::Json, column);
-            if (!values) return failure(column, at + values.status().message());
-            if (int status = insert(*values, at); status != kExitDone) return status;
+            if (isBlank({line.data(), line.size()})) continue;
+            auto values = rows.read(line, column);
+            if (!values) return failure(column, where(lines_) + values.status().message());
+            if (int status = insert(**values, lines_); status != kExitDone) return status;
         }
         return kExitDone;
     }
@@ -139,7 +139,8 @@ class Import {
             if (record.count == 1 && columns.size() != 1 && first.text.empty() && !first.quoted) {
                 continue;
             }
-            const std::string at = where(record.line);
+            const uint64_t line = record.line;
+            const std::string at = where(line);
             if (record.count != columns.size()) {
                 const std::string counts = std::to_string(record.count) + " fields, the header " +
                                            std::to_string(columns.size());
@@ -164,16 +165,17 @@ class Import {
                 }
                 values.emplace_back(column.name, std::move(*value));
             }
-            if (int status = insert(values, at); status != kExitDone) return status;
+            if (int status = insert(values, line); status != kExitDone) return status;
         }
     }
 
-    int insert(const jet::ColumnValues& values, const std::string& at) {
+    // The row of input line `line`.
+    int insert(const jet::ColumnValues& values, uint64_t line) {
         auto added = transaction_ ? transaction_->insertRow(def_.name, values)
                                   : database_->insertRow(def_.name, values);
         if (!added) {
-            return failure(
-                {}, at + std::string(withoutPlace(added.status().message(), {path_, def_.name})));
+            return failure({}, where(line) + std::string(withoutPlace(added.status().message(),
+                                                                      {path_, def_.name})));
         }
         ++imported_;
         progress_.rowDone(imported_);

@@ -1,9 +1,11 @@
 #include "tools/jetdb/json_line.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 
+#include "jet/codec/ascii_words.h"
 #include "jet/codec/utf8.h"
 
 namespace jetdb {
@@ -40,32 +42,53 @@ size_t numberLength(std::string_view text) {
     return i;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
+// Writes the UTF-8 form of `c` at `out`, returning its length.
+size_t putUtf8(char* out, char32_t c) {
     if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        out[0] = static_cast<char>(c);
+        return 1;
     }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
 }
+
+// Eight bytes that a JSON string holds as they are: ASCII, no control
+// character, no quote and no backslash.
+bool isPlainWord(uint64_t word) {
+    return !jet::ascii::hasHighByte(word) && !jet::ascii::hasByteBelow(word, 0x20) &&
+           !jet::ascii::hasByte(word, '"') && !jet::ascii::hasByte(word, '\\');
+}
+
+bool isPlainByte(unsigned char c) {
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
+// Keys up to this many are checked against each other one by one; past it
+// through a hash, so a line of many keys costs no more than its length.
+constexpr size_t kKeysComparedDirectly = 16;
 
 class LineReader {
   public:
-    explicit LineReader(std::string_view line) : line_(line) {}
+    explicit LineReader(std::span<char> line)
+        : data_(line.data()), line_(line.data(), line.size()) {}
 
-    jet::Result<std::vector<JsonMember>> object() {
-        std::vector<JsonMember> members;
-        // Hashed: a line of many keys costs no more than its length.
-        std::unordered_set<std::string> keys;
+    jet::Status object(std::vector<JsonMemberView>& members) {
+        members.clear();
+        std::unordered_set<std::string_view> keys;
         skipSpace();
         if (!take('{')) return fail("expected a JSON object '{...}'");
         skipSpace();
@@ -73,17 +96,17 @@ class LineReader {
             while (true) {
                 skipSpace();
                 if (peek() != '"') return fail("expected a key in double quotes");
-                JsonMember member;
+                JsonMemberView member;
                 const size_t keyAt = at_;
                 JET_ASSIGN(member.key, string());
-                if (!keys.insert(member.key).second) {
-                    return failAt(keyAt, "the key \"" + member.key + "\" comes twice");
+                if (isRepeated(member.key, members, keys)) {
+                    return failAt(keyAt, "the key \"" + std::string(member.key) + "\" comes twice");
                 }
                 skipSpace();
                 if (!take(':')) return fail("expected ':' after the key");
                 skipSpace();
                 JET_ASSIGN(member.value, scalar());
-                members.push_back(std::move(member));
+                members.push_back(member);
                 skipSpace();
                 if (take('}')) break;
                 if (!take(',')) return fail("expected ',' or '}'");
@@ -91,10 +114,24 @@ class LineReader {
         }
         skipSpace();
         if (at_ != line_.size()) return fail("unexpected text after the object");
-        return members;
+        return jet::Status::ok();
     }
 
   private:
+    // Whether `key` came before in `members`; `keys` holds them all once
+    // there are more than a few.
+    static bool isRepeated(std::string_view key, const std::vector<JsonMemberView>& members,
+                           std::unordered_set<std::string_view>& keys) {
+        if (members.size() < kKeysComparedDirectly) {
+            return std::any_of(members.begin(), members.end(),
+                               [&](const JsonMemberView& m) { return m.key == key; });
+        }
+        if (keys.empty()) {
+            for (const auto& m : members) keys.insert(m.key);
+        }
+        return !keys.insert(key).second;
+    }
+
     char peek() const { return at_ < line_.size() ? line_[at_] : '\0'; }
     bool take(char c) {
         if (peek() != c || at_ >= line_.size()) return false;
@@ -119,22 +156,23 @@ class LineReader {
     }
     jet::Status fail(const std::string& what) const { return failAt(at_, what); }
 
-    jet::Result<JsonScalar> scalar() {
-        JsonScalar value;
+    jet::Result<JsonScalarView> scalar() {
+        using Kind = JsonKind;
+        JsonScalarView value;
         const char c = peek();
         if (c == '"') {
-            value.kind = JsonScalar::Kind::String;
+            value.kind = Kind::String;
             JET_ASSIGN(value.text, string());
         } else if (takeWord("true")) {
-            value = {JsonScalar::Kind::Bool, "true"};
+            value = {Kind::Bool, "true"};
         } else if (takeWord("false")) {
-            value = {JsonScalar::Kind::Bool, "false"};
+            value = {Kind::Bool, "false"};
         } else if (takeWord("null")) {
-            value = {JsonScalar::Kind::Null, ""};
+            value = {Kind::Null, ""};
         } else if (c == '{' || c == '[') {
             return fail("a nested object or array has no column to go into");
         } else if (size_t length = numberLength(line_.substr(at_)); length > 0) {
-            value = {JsonScalar::Kind::Number, std::string(line_.substr(at_, length))};
+            value = {Kind::Number, line_.substr(at_, length)};
             at_ += length;
         } else {
             return fail("expected a string, a number, true, false or null");
@@ -175,73 +213,86 @@ class LineReader {
         return static_cast<char32_t>(0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
     }
 
-    jet::Result<std::string> string() {
+    // The character an escape stands for, written at `out` (which is never
+    // past the escape itself); its length.
+    jet::Result<size_t> unescape(char* out) {
+        ++at_;  // the backslash
+        const char e = peek();
+        ++at_;
+        switch (e) {
+            case '"':
+            case '\\':
+            case '/':
+                *out = e;
+                return 1;
+            case 'b':
+                *out = '\b';
+                return 1;
+            case 'f':
+                *out = '\f';
+                return 1;
+            case 'n':
+                *out = '\n';
+                return 1;
+            case 'r':
+                *out = '\r';
+                return 1;
+            case 't':
+                *out = '\t';
+                return 1;
+            case 'u': {
+                JET_ASSIGN(char32_t codePoint, escapedCodePoint());
+                return putUtf8(out, codePoint);
+            }
+            default:
+                --at_;
+                return fail("an unknown escape in a string");
+        }
+    }
+
+    // The string's text. Until its first escape it is the line's own bytes;
+    // from there on the text is moved up over the escapes as it is read.
+    jet::Result<std::string_view> string() {
         ++at_;  // the opening quote
-        std::string out;
+        const size_t start = at_;
+        size_t written = at_;  // the text's end; at_ until the first escape
+        const auto* bytes = reinterpret_cast<const uint8_t*>(line_.data());
         while (true) {
             if (at_ >= line_.size()) return fail("a string without its closing quote");
             const auto c = static_cast<unsigned char>(line_[at_]);
-            if (c == '"') {
-                ++at_;
-                return out;
-            }
-            if (c < 0x20) return fail("a control character inside a string must be escaped");
-            if (c == '\\') {
-                ++at_;
-                const char e = peek();
-                ++at_;
-                switch (e) {
-                    case '"':
-                    case '\\':
-                    case '/':
-                        out += e;
-                        break;
-                    case 'b':
-                        out += '\b';
-                        break;
-                    case 'f':
-                        out += '\f';
-                        break;
-                    case 'n':
-                        out += '\n';
-                        break;
-                    case 'r':
-                        out += '\r';
-                        break;
-                    case 't':
-                        out += '\t';
-                        break;
-                    case 'u': {
-                        JET_ASSIGN(char32_t codePoint, escapedCodePoint());
-                        appendUtf8(out, codePoint);
-                        break;
-                    }
-                    default:
-                        --at_;
-                        return fail("an unknown escape in a string");
+            size_t end = at_;
+            if (isPlainByte(c)) {
+                // A run of plain characters, a word at a time.
+                end = at_ + 1;
+                while (end + jet::ascii::kWordBytes <= line_.size() &&
+                       isPlainWord(jet::ascii::loadWord(bytes + end))) {
+                    end += jet::ascii::kWordBytes;
                 }
-                continue;
-            }
-            if (c < 0x80) {
-                // A run of plain characters goes in at once.
-                size_t end = at_ + 1;
-                while (end < line_.size()) {
-                    const auto d = static_cast<unsigned char>(line_[end]);
-                    if (d < 0x20 || d >= 0x80 || d == '"' || d == '\\') break;
+                while (end < line_.size() && isPlainByte(static_cast<unsigned char>(line_[end]))) {
                     ++end;
                 }
-                out.append(line_.substr(at_, end - at_));
-                at_ = end;
+            } else if (c == '"') {
+                ++at_;
+                return std::string_view(data_ + start, written - start);
+            } else if (c < 0x20) {
+                return fail("a control character inside a string must be escaped");
+            } else if (c == '\\') {
+                JET_ASSIGN(const size_t length, unescape(data_ + written));
+                written += length;
                 continue;
+            } else {
+                char32_t codePoint = 0;
+                if (!jet::utf8::next(line_, end, codePoint)) {
+                    return fail("bytes that are not UTF-8");
+                }
             }
-            size_t end = at_;
-            char32_t codePoint = 0;
-            if (!jet::utf8::next(line_, end, codePoint)) return fail("bytes that are not UTF-8");
-            out.append(line_.substr(at_, end - at_));
+            if (written != at_) std::memmove(data_ + written, data_ + at_, end - at_);
+            written += end - at_;
             at_ = end;
         }
     }
 
+    char* data_;
     std::string_view line_;
     size_t at_ = 0;
 };
@@ -249,7 +300,19 @@ class LineReader {
 }  // namespace
 
 jet::Result<std::vector<JsonMember>> parseJsonObjectLine(std::string_view line) {
-    return LineReader(line).object();
+    std::string text(line);
+    std::vector<JsonMemberView> views;
+    if (auto status = parseJsonObjectInPlace(text, views); !status) return status;
+    std::vector<JsonMember> members;
+    members.reserve(views.size());
+    for (const auto& view : views) {
+        members.push_back({std::string(view.key), {view.value.kind, std::string(view.value.text)}});
+    }
+    return members;
+}
+
+jet::Status parseJsonObjectInPlace(std::span<char> line, std::vector<JsonMemberView>& members) {
+    return LineReader(line).object(members);
 }
 
 bool isJsonNumber(std::string_view text) {

@@ -1,0 +1,57 @@
+#include "tools/jetdb/json_row_reader.h"
+
+#include "tools/jetdb/column_value.h"
+
+namespace jetdb {
+
+JsonRowReader::JsonRowReader(const jet::TableDef& def)
+    : def_(def), givenInRow_(def.columns.size(), 0) {}
+
+const jet::Column* JsonRowReader::columnFor(size_t position, std::string_view key) {
+    if (position < knownKeys_.size() && knownKeys_[position] == key) {
+        return knownColumns_[position];
+    }
+    const jet::Column* column = def_.findColumn(key);
+    if (position >= knownKeys_.size()) {
+        knownKeys_.resize(position + 1);
+        knownColumns_.resize(position + 1);
+    }
+    knownKeys_[position].assign(key);
+    knownColumns_[position] = column;
+    return column;
+}
+
+jet::Result<const jet::ColumnValues*> JsonRowReader::read(std::span<char> line,
+                                                          std::string& failedColumn) {
+    failedColumn.clear();
+    if (auto status = parseJsonObjectInPlace(line, members_); !status) return status;
+    ++row_;
+    // Only a row of more values than any before makes new ones.
+    if (values_.size() > members_.size()) values_.resize(members_.size());
+    while (values_.size() < members_.size()) values_.emplace_back();
+    for (size_t i = 0; i < members_.size(); ++i) {
+        const JsonMemberView& member = members_[i];
+        const jet::Column* column = columnFor(i, member.key);
+        if (column == nullptr) {
+            failedColumn = member.key;
+            return jet::Status::notFound("the table has no such column");
+        }
+        // "Power" and "power" name one column: which value would win is no choice to make silently.
+        uint64_t& given = givenInRow_[static_cast<size_t>(column - def_.columns.data())];
+        if (given == row_) {
+            failedColumn = member.key;
+            return jet::Status::invalidArgument("the column is given twice");
+        }
+        given = row_;
+        auto& [name, value] = values_[i];
+        if (name != column->name) name = column->name;
+        if (auto status = assignColumnValue(*column, member.value, ValueSource::Json, value);
+            !status) {
+            failedColumn = member.key;
+            return status;
+        }
+    }
+    return &values_;
+}
+
+}  // namespace jetdb
