@@ -211,6 +211,12 @@ Result<RowId> TableWriter::place(std::vector<uint8_t> bytes, uint16_t flags, uin
         JET_ASSIGN(auto pageBytes, pages_.read(*last));
         if (pageBytes[0] == static_cast<uint8_t>(PageType::Data) &&
             loadU32(pageBytes, kDataOwnerOffset) == table_.def.tdefPage) {
+            JET_ASSIGN(auto inPlace,
+                       DataPageEditor::canAppend(format_, *last, pageBytes, bytes.size()));
+            if (inPlace == DataPageEditor::InPlace::Fits) {
+                JET_ASSIGN(auto* page, pages_.modify(*last));
+                return RowId{*last, DataPageEditor::append(format_, *page, bytes, flags)};
+            }
             JET_ASSIGN(auto editor, DataPageEditor::parse(format_, *last, pageBytes));
             if (editor.canAdd(bytes.size())) {
                 uint8_t slot = editor.add(std::move(bytes), flags);

@@ -79,6 +79,47 @@ Result<std::span<const uint8_t>> DataPageEditor::rowOf(const Format& format, uin
     }
 }
 
+Result<DataPageEditor::InPlace> DataPageEditor::canAppend(const Format& format, uint32_t pageNumber,
+                                                          std::span<const uint8_t> page,
+                                                          size_t length) {
+    if (page.size() != format.pageSize || page[0] != static_cast<uint8_t>(PageType::Data)) {
+        return Status::corruption("page " + std::to_string(pageNumber) + " is not a data page");
+    }
+    const size_t count = loadU16(page, format.dataRowCountOffset);
+    const size_t tableEnd = format.dataRowTableOffset + 2 * count;
+    if (count > kMaxRowsPerPage || tableEnd > page.size()) return InPlace::NotPacked;
+    size_t end = page.size();
+    for (size_t slot = 0; slot < count; ++slot) {
+        const uint16_t entry = loadU16(page, format.dataRowTableOffset + 2 * slot);
+        const size_t start = entry & kRowOffsetMask;
+        if ((entry & kRowDeleted) == kRowDeleted || start < tableEnd || start > end) {
+            return InPlace::NotPacked;
+        }
+        end = start;
+    }
+    // As canAdd counts: the row and its slot.
+    if (count >= kMaxRowsWritten || end - tableEnd < length + 2) return InPlace::NoRoom;
+    return InPlace::Fits;
+}
+
+uint8_t DataPageEditor::append(const Format& format, std::span<uint8_t> page,
+                               std::span<const uint8_t> row, uint16_t flags) {
+    const size_t count = loadU16(page, format.dataRowCountOffset);
+    const size_t tableEnd = format.dataRowTableOffset + 2 * count;
+    const size_t last =
+        count == 0 ? page.size()
+                   : loadU16(page, format.dataRowTableOffset + 2 * (count - 1)) & kRowOffsetMask;
+    const size_t start = last - row.size();
+    std::copy(row.begin(), row.end(), page.begin() + static_cast<std::ptrdiff_t>(start));
+    storeU16(page, tableEnd, static_cast<uint16_t>(start | flags));
+    // What lies between the row table and the rows is zero, as build() leaves it.
+    std::fill(page.begin() + static_cast<std::ptrdiff_t>(tableEnd + 2),
+              page.begin() + static_cast<std::ptrdiff_t>(start), uint8_t{0});
+    storeU16(page, format.dataRowCountOffset, static_cast<uint16_t>(count + 1));
+    storeU16(page, 2, static_cast<uint16_t>(start - tableEnd - 2));
+    return static_cast<uint8_t>(count);
+}
+
 DataPageEditor DataPageEditor::empty(const Format& format, uint32_t owner) {
     // Type 0x01 (data), the 0x01 every page carries, free space (set on build), owner.
     std::vector<uint8_t> header{static_cast<uint8_t>(PageType::Data),

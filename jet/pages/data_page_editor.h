@@ -32,6 +32,17 @@ class DataPageEditor {
     // An empty data page of `owner` (a tdef page, or kLvalOwner).
     static DataPageEditor empty(const Format& format, uint32_t owner);
 
+    // Adding a row without taking the page apart, for a page packed as
+    // build() leaves it (no deleted slot, rows back to back from the page
+    // end in slot order): the page comes out exactly as parse, add and build
+    // would make it, without their copies. NotPacked leaves it to them.
+    enum class InPlace { Fits, NoRoom, NotPacked };
+    static Result<InPlace> canAppend(const Format& format, uint32_t pageNumber,
+                                     std::span<const uint8_t> page, size_t length);
+    // Adds the row in a new slot; canAppend said Fits for this page and length.
+    static uint8_t append(const Format& format, std::span<uint8_t> page,
+                          std::span<const uint8_t> row, uint16_t flags);
+
     uint32_t owner() const;
     size_t rowCount() const { return rows_.size(); }
     EditableRow& row(size_t slot) { return rows_[slot]; }

@@ -349,7 +349,7 @@ Result<std::optional<uint32_t>> PageAllocator::lastInMap(RowId map) {
         return Status::corruption(mapName(map) + " does not exist");
     }
     JET_TRY(found.status());
-    const std::vector<uint8_t> row(found->begin(), found->end());
+    std::span<const uint8_t> row = *found;  // valid until a page is read
     if (row.size() < kUsageMapInlineBitmapOffset) {
         return Status::corruption(mapName(map) + " is cut short");
     }
@@ -368,6 +368,9 @@ Result<std::optional<uint32_t>> PageAllocator::lastInMap(RowId map) {
     if (row[0] != kUsageMapReference) {
         return Status::corruption(mapName(map) + " has an unknown form");
     }
+    // Reading bitmap pages may move the row: keep a copy.
+    const std::vector<uint8_t> references(row.begin(), row.end());
+    row = references;
     const uint64_t perPage = bitsPerBitmapPage();
     for (size_t entry = std::min<size_t>(referenceEntries(row), last / perPage + 1); entry-- > 0;) {
         const uint32_t number = loadU32(row, 1 + 4 * entry);

@@ -6,13 +6,26 @@
 
 namespace jet {
 
-Result<std::vector<uint8_t>*> TransactionPages::load(uint32_t page) {
+TransactionPages::Held* TransactionPages::recent(uint32_t page) const {
+    const auto& slot = recent_[page % kRecent];
+    return slot.second != nullptr && slot.first == page ? slot.second : nullptr;
+}
+
+void TransactionPages::remember(uint32_t page, Held* held) {
+    recent_[page % kRecent] = {page, held};
+}
+
+Result<TransactionPages::Held*> TransactionPages::load(uint32_t page) {
     if (flushed_) {
         return Status::invalidArgument("page " + std::to_string(page) +
                                        " is read after the write was handed over");
     }
+    if (Held* held = recent(page)) return held;
     auto found = pages_.find(page);
-    if (found != pages_.end()) return &found->second;
+    if (found != pages_.end()) {
+        remember(page, &found->second);
+        return &found->second;
+    }
     if (page >= pageCount_) {
         return Status::corruption("page " + std::to_string(page) +
                                   " lies beyond the end of the file");
@@ -30,18 +43,20 @@ Result<std::vector<uint8_t>*> TransactionPages::load(uint32_t page) {
     } else {
         JET_TRY(transaction_.read(page, bytes));
     }
-    return &pages_.emplace(page, std::move(bytes)).first->second;
+    Held* held = &pages_.emplace(page, Held{std::move(bytes), false}).first->second;
+    remember(page, held);
+    return held;
 }
 
 Result<std::span<const uint8_t>> TransactionPages::read(uint32_t page) {
-    JET_ASSIGN(std::vector<uint8_t> * bytes, load(page));
-    return std::span<const uint8_t>(*bytes);
+    JET_ASSIGN(Held * held, load(page));
+    return std::span<const uint8_t>(held->bytes);
 }
 
 Result<std::vector<uint8_t>*> TransactionPages::modify(uint32_t page) {
-    JET_ASSIGN(std::vector<uint8_t> * bytes, load(page));
-    changed_.insert(page);
-    return bytes;
+    JET_ASSIGN(Held * held, load(page));
+    held->changed = true;
+    return &held->bytes;
 }
 
 Status TransactionPages::write(uint32_t page, std::vector<uint8_t> bytes) {
@@ -52,26 +67,29 @@ Status TransactionPages::write(uint32_t page, std::vector<uint8_t> bytes) {
     }
     // A page replaced unread (one taken as free) must still be what it was
     // when it was chosen, as a page read is.
-    if (!pages_.contains(page)) JET_TRY(load(page).status());
-    pages_[page] = std::move(bytes);
-    changed_.insert(page);
+    JET_ASSIGN(Held * held, load(page));
+    held->bytes = std::move(bytes);
+    held->changed = true;
     return Status::ok();
 }
 
 Result<uint32_t> TransactionPages::append() {
+    if (flushed_) return Status::invalidArgument("a page is added after the write was handed over");
     uint32_t page = pageCount_++;
-    pages_[page] = std::vector<uint8_t>(pageSize());
-    changed_.insert(page);
+    Held* held =
+        &pages_.insert_or_assign(page, Held{std::vector<uint8_t>(pageSize()), true}).first->second;
+    remember(page, held);
     return page;
 }
 
 Status TransactionPages::flush() {
     // Appended pages go to the transaction in order, so each lands at its number.
     flushed_ = true;
-    for (uint32_t page : changed_) {
-        auto found = pages_.find(page);
-        std::vector<uint8_t> bytes = std::move(found->second);
-        pages_.erase(found);
+    recent_ = {};
+    for (auto& [page, held] : pages_) {
+        if (!held.changed) continue;
+        std::vector<uint8_t> bytes = std::move(held.bytes);
+        held.changed = false;
         if (page < transaction_.pageCount()) {
             JET_TRY(transaction_.write(page, std::move(bytes)));
         } else {
@@ -83,7 +101,7 @@ Status TransactionPages::flush() {
             }
         }
     }
-    changed_.clear();
+    pages_.clear();
     return Status::ok();
 }
 

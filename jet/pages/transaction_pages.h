@@ -4,10 +4,11 @@
 // transaction before flush, so a write that fails halfway leaves no trace.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "jet/journal/page_transaction.h"
@@ -38,13 +39,23 @@ class TransactionPages {
     Status flush();
 
   private:
-    Result<std::vector<uint8_t>*> load(uint32_t page);
+    struct Held {
+        std::vector<uint8_t> bytes;
+        bool changed = false;
+    };
+
+    Result<Held*> load(uint32_t page);
+    Held* recent(uint32_t page) const;
+    void remember(uint32_t page, Held* held);
 
     PageTransaction& transaction_;
     PageCache& cache_;
     uint32_t pageCount_;
-    std::map<uint32_t, std::vector<uint8_t>> pages_;
-    std::set<uint32_t> changed_;
+    std::map<uint32_t, Held> pages_;  // nodes stay put until flush
+    // The pages looked up last: a row's write returns to the same few pages
+    // (its data page, a long-value page, the definition and page maps).
+    static constexpr size_t kRecent = 8;
+    std::array<std::pair<uint32_t, Held*>, kRecent> recent_{};
     bool flushed_ = false;
 };
 

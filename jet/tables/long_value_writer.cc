@@ -15,6 +15,12 @@ Result<RowId> LongValueWriter::addRow(const LongValueMaps* maps, std::vector<uin
             JET_ASSIGN(auto bytes, pages_.read(*last));
             if (bytes[0] == static_cast<uint8_t>(PageType::Data) &&
                 loadU32(bytes, kDataOwnerOffset) == kLvalOwner) {
+                JET_ASSIGN(auto inPlace,
+                           DataPageEditor::canAppend(format_, *last, bytes, row.size()));
+                if (inPlace == DataPageEditor::InPlace::Fits) {
+                    JET_ASSIGN(auto* page, pages_.modify(*last));
+                    return RowId{*last, DataPageEditor::append(format_, *page, row, 0)};
+                }
                 JET_ASSIGN(auto editor, DataPageEditor::parse(format_, *last, bytes));
                 if (editor.canAdd(row.size())) {
                     uint8_t slot = editor.add(std::move(row), 0);
