@@ -46,22 +46,39 @@ std::string TableWriter::tableName() const {
     return "table \"" + table_.def.name + "\"";
 }
 
-Result<std::vector<std::optional<Value>>> TableWriter::resolve(const ColumnValues& values) {
-    std::vector<std::optional<Value>> byColumn(table_.def.columns.size());
+Result<std::vector<const Value*>> TableWriter::resolve(const ColumnValues& values) {
+    const std::vector<Column>& columns = table_.def.columns;
+    std::vector<const Value*> byColumn(columns.size(), nullptr);
+    // Names mostly come in the table's order: each search starts after the
+    // column found last, and goes round. (Names differ in more than letter
+    // case, so the first match is the only one.)
+    size_t next = 0;
     for (const auto& [name, value] : values) {
-        bool found = false;
-        for (size_t i = 0; i < table_.def.columns.size(); ++i) {
-            if (namesMatch(table_.def.columns[i].name, name)) {
-                byColumn[i] = value;
-                found = true;
+        size_t found = columns.size();
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const size_t i = (next + k) % columns.size();
+            if (namesMatch(columns[i].name, name)) {
+                found = i;
                 break;
             }
         }
-        if (!found) {
+        if (found == columns.size()) {
             return Status::notFound(tableName() + " has no column \"" + name + "\"");
         }
+        byColumn[found] = &value;
+        next = found + 1;
     }
     return byColumn;
+}
+
+bool TableWriter::valueNeeded(const Column& column) const {
+    if (column.isAutoNumber()) return true;
+    for (const RealIndex& index : table_.realIndexes) {
+        for (const IndexColumn& key : index.columns) {
+            if (key.columnNumber == column.number) return true;
+        }
+    }
+    return false;
 }
 
 Status TableWriter::encode(size_t i, const Value& value, Fields& fields) {
@@ -74,6 +91,10 @@ Status TableWriter::encode(size_t i, const Value& value, Fields& fields) {
     if (!encoded) return encoded.status().withContext(tableName());
     if (column.isLongValue()) {
         JET_ASSIGN(fields.bytes[i], longValues_.write(mapsOf(column), *encoded));
+        return Status::ok();
+    }
+    if (!valueNeeded(column)) {
+        fields.bytes[i] = std::move(*encoded);
         return Status::ok();
     }
     RawField raw{true, *encoded};
@@ -230,13 +251,13 @@ Result<RowId> TableWriter::place(std::vector<uint8_t> bytes, uint16_t flags, uin
         return Status::notSupported(tableName() + " has no page map to add a page to");
     }
     JET_ASSIGN(uint32_t page, allocator_.allocate());
-    auto editor = DataPageEditor::empty(format_, table_.def.tdefPage);
-    if (!editor.canAdd(bytes.size())) {
+    JET_ASSIGN(auto* fresh, pages_.modify(page));
+    DataPageEditor::initialize(format_, *fresh, table_.def.tdefPage);
+    JET_ASSIGN(auto inPlace, DataPageEditor::canAppend(format_, page, *fresh, bytes.size()));
+    if (inPlace != DataPageEditor::InPlace::Fits) {
         return Status::invalidArgument(tableName() + ": the row is too big for a page");
     }
-    uint8_t slot = editor.add(std::move(bytes), flags);
-    JET_ASSIGN(auto built, editor.build());
-    JET_TRY(pages_.write(page, std::move(built)));
+    uint8_t slot = DataPageEditor::append(format_, *fresh, bytes, flags);
     JET_TRY(allocator_.setInMap(table_.ownedPages, page, true));
     JET_TRY(allocator_.setInMap(table_.freePages, page, true));
     return RowId{page, slot};
@@ -287,26 +308,30 @@ Result<RowId> TableWriter::insert(const ColumnValues& values) {
     uint32_t lastAuto = def.lastAutoNumber;
     std::optional<uint32_t> newAuto;
     Fields fields = emptyFields();
+    static const Value kNone = Null{};
     for (size_t i = 0; i < def.columns.size(); ++i) {
         const Column& column = def.columns[i];
-        Value value = given[i] ? *given[i] : Value(Null{});
+        const Value* value = given[i] != nullptr ? given[i] : &kNone;
+        Value made;  // a value the table makes for the column
         if (column.isAutoNumber() && column.type == ColumnType::Long) {
-            if (isNull(value)) {
+            if (isNull(*value)) {
                 if (lastAuto >= static_cast<uint32_t>(INT32_MAX)) {
                     return Status::invalidArgument(tableName() + ": column \"" + column.name +
                                                    "\" has run out of numbers");
                 }
-                value = static_cast<int32_t>(lastAuto + 1);
+                made = static_cast<int32_t>(lastAuto + 1);
+                value = &made;
             }
-        } else if (column.isAutoNumber() && column.type == ColumnType::Guid && isNull(value)) {
+        } else if (column.isAutoNumber() && column.type == ColumnType::Guid && isNull(*value)) {
             std::random_device random;
             Guid guid;
             for (auto& byte : guid.bytes) byte = static_cast<uint8_t>(random());
             guid.bytes[kGuidVersionByte] = static_cast<uint8_t>(
                 (guid.bytes[kGuidVersionByte] & ~kGuidVersionMask) | kGuidVersionRandom);
-            value = guid;
+            made = guid;
+            value = &made;
         }
-        JET_TRY(encode(i, value, fields));
+        JET_TRY(encode(i, *value, fields));
         if (column.isAutoNumber() && column.type == ColumnType::Long) {
             auto number = static_cast<uint32_t>(std::get<int32_t>(fields.values[i]));
             if (std::get<int32_t>(fields.values[i]) > 0 && number > lastAuto) newAuto = number;

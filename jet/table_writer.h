@@ -39,7 +39,10 @@ class TableWriter {
     using IndexKeys = std::vector<std::optional<std::vector<uint8_t>>>;
 
     std::string tableName() const;
-    Result<std::vector<std::optional<Value>>> resolve(const ColumnValues& values);
+    // The value given for each column, by place in def.columns; null where none.
+    Result<std::vector<const Value*>> resolve(const ColumnValues& values);
+    // Whether an index key or the AutoNumber needs the column's value as stored.
+    bool valueNeeded(const Column& column) const;
     // Encodes one value into `fields` at column i (long values are stored).
     Status encode(size_t i, const Value& value, Fields& fields);
     const LongValueMaps* mapsOf(const Column& column) const;

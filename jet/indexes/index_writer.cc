@@ -32,7 +32,6 @@ std::vector<std::vector<IndexEntry>> fill(IndexPageKind kind, std::vector<IndexE
 
 Status IndexWriter::apply(const RealIndex& index, std::string_view name, bool unique,
                           const IndexChange& change) {
-    const std::string where = "index \"" + std::string(name) + "\"";
     IndexTreeEditor tree(pages_, allocator_, format_, tdefPage_, index, name);
     const bool held = pending_ != nullptr && !change.oldKey && change.newKey;
     if (pending_ != nullptr && !held && !pending_->empty()) {
@@ -53,7 +52,10 @@ Status IndexWriter::apply(const RealIndex& index, std::string_view name, bool un
         if (!taken && !treeEmpty) {
             JET_ASSIGN(taken, tree.containsKey(*change.newKey));
         }
-        if (taken) return Status::constraint("the value is already in the unique " + where);
+        if (taken) {
+            return Status::constraint("the value is already in the unique index \"" +
+                                      std::string(name) + "\"");
+        }
     }
     if (held) {
         pending_->add(tdefPage_, index, name, tableRows_, treeEmpty,
@@ -90,9 +92,17 @@ Status IndexWriter::rebuild(const RealIndex& index, std::string_view name,
         }
     }
     for (auto& entry : entries) entry.childPage = 0;
-    std::sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) {
+    // The tree's entries come in order, and rows inserted in key order (an
+    // AutoNumber) add a second ordered run: a merge is enough then.
+    const auto before = [](const IndexEntry& a, const IndexEntry& b) {
         return compareIndexEntries(a, b) < 0;
-    });
+    };
+    const auto firstRunEnd = std::is_sorted_until(entries.begin(), entries.end(), before);
+    if (std::is_sorted(firstRunEnd, entries.end(), before)) {
+        std::inplace_merge(entries.begin(), firstRunEnd, entries.end(), before);
+    } else {
+        std::sort(entries.begin(), entries.end(), before);
+    }
     return layOut(index, std::move(oldPages), entries).withContext(where);
 }
 

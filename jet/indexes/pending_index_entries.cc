@@ -1,5 +1,6 @@
 #include "jet/indexes/pending_index_entries.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "jet/indexes/index_tree.h"
@@ -18,7 +19,16 @@ constexpr size_t kOneByOne = 64;
 
 bool PendingIndexEntries::holdsKey(const RealIndex& index, const std::vector<uint8_t>& key) const {
     auto found = waiting_.find(index.rootPage);
-    return found != waiting_.end() && found->second.keys.contains(key);
+    if (found == waiting_.end()) return false;
+    const Waiting& waiting = found->second;
+    if (!waiting.ascending) return waiting.keys.contains(key);
+    const auto& entries = waiting.entries;
+    if (entries.empty() || entries.back().key < key) return false;
+    auto at = std::lower_bound(entries.begin(), entries.end(), key,
+                               [](const IndexEntry& entry, const std::vector<uint8_t>& wanted) {
+                                   return entry.key < wanted;
+                               });
+    return at != entries.end() && at->key == key;
 }
 
 bool PendingIndexEntries::treeWasEmpty(const RealIndex& index) const {
@@ -37,7 +47,14 @@ void PendingIndexEntries::add(uint32_t tdefPage, const RealIndex& index, std::st
         waiting.treeRows = treeRows;
         waiting.treeEmpty = treeEmpty;
     }
-    if ((index.flags & kIndexUnique) != 0) waiting.keys.insert(entry.key);
+    if ((index.flags & kIndexUnique) != 0) {
+        if (waiting.ascending && !waiting.entries.empty() &&
+            !(waiting.entries.back().key < entry.key)) {
+            waiting.ascending = false;
+            for (const IndexEntry& held : waiting.entries) waiting.keys.insert(held.key);
+        }
+        if (!waiting.ascending) waiting.keys.insert(entry.key);
+    }
     waiting.entries.push_back(std::move(entry));
 }
 

@@ -52,6 +52,10 @@ class PendingIndexEntries {
         uint32_t treeRows = 0;
         bool treeEmpty = false;
         std::vector<IndexEntry> entries;
+        // A unique index's keys: while they come in ascending order (an
+        // AutoNumber) `entries` is their sorted list; from the first one out
+        // of order on, `keys` holds them all.
+        bool ascending = true;
         std::set<std::vector<uint8_t>> keys;
     };
     Status applyTo(TransactionPages& pages, const Format& format, Waiting& waiting);

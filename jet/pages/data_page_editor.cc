@@ -102,6 +102,14 @@ Result<DataPageEditor::InPlace> DataPageEditor::canAppend(const Format& format, 
     return InPlace::Fits;
 }
 
+void DataPageEditor::initialize(const Format& format, std::span<uint8_t> page, uint32_t owner) {
+    std::fill(page.begin(), page.end(), uint8_t{0});
+    page[0] = static_cast<uint8_t>(PageType::Data);
+    page[1] = 0x01;
+    storeU32(page, kDataOwnerOffset, owner);
+    storeU16(page, 2, static_cast<uint16_t>(format.pageSize - format.dataRowTableOffset));
+}
+
 uint8_t DataPageEditor::append(const Format& format, std::span<uint8_t> page,
                                std::span<const uint8_t> row, uint16_t flags) {
     const size_t count = loadU16(page, format.dataRowCountOffset);

@@ -39,6 +39,8 @@ class DataPageEditor {
     enum class InPlace { Fits, NoRoom, NotPacked };
     static Result<InPlace> canAppend(const Format& format, uint32_t pageNumber,
                                      std::span<const uint8_t> page, size_t length);
+    // Makes `page` an empty data page of `owner`, as empty(...).build() would.
+    static void initialize(const Format& format, std::span<uint8_t> page, uint32_t owner);
     // Adds the row in a new slot; canAppend said Fits for this page and length.
     static uint8_t append(const Format& format, std::span<uint8_t> page,
                           std::span<const uint8_t> row, uint16_t flags);

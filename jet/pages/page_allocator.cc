@@ -28,7 +28,11 @@ void putBit(std::span<uint8_t> bitmap, uint64_t bit, bool on) {
     }
 }
 
+// The global map's row, for the names of bitmap pages' maps.
+constexpr RowId kGlobalMap{kGlobalMapPage, 0};
+
 std::string mapName(RowId map) {
+    if (map.page == kGlobalMap.page && map.slot == kGlobalMap.slot) return kGlobalMapName;
     return "the page map at page " + std::to_string(map.page) + ", row " + std::to_string(map.slot);
 }
 
@@ -42,23 +46,21 @@ uint64_t PageAllocator::bitsPerBitmapPage() const {
     return uint64_t{format_.pageSize - kUsageBitmapPageHeaderSize} * 8;
 }
 
-Result<std::span<const uint8_t>> PageAllocator::bitmapPage(uint32_t number,
-                                                           const std::string& name) {
+Result<std::span<const uint8_t>> PageAllocator::bitmapPage(uint32_t number, RowId map) {
     if (number >= pages_.pageCount()) {
-        return Status::corruption(name + " names page " + std::to_string(number) +
+        return Status::corruption(mapName(map) + " names page " + std::to_string(number) +
                                   " beyond the end of the file");
     }
     JET_ASSIGN(auto bytes, pages_.read(number));
     if (bytes[0] != static_cast<uint8_t>(PageType::UsageBitmap)) {
-        return Status::corruption(name + " names page " + std::to_string(number) +
+        return Status::corruption(mapName(map) + " names page " + std::to_string(number) +
                                   ", which is no bitmap page");
     }
     return bytes.subspan(kUsageBitmapPageHeaderSize);
 }
 
-Result<std::vector<uint8_t>*> PageAllocator::modifyBitmapPage(uint32_t number,
-                                                              const std::string& name) {
-    JET_TRY(bitmapPage(number, name).status());
+Result<std::vector<uint8_t>*> PageAllocator::modifyBitmapPage(uint32_t number, RowId map) {
+    JET_TRY(bitmapPage(number, map).status());
     return pages_.modify(number);
 }
 
@@ -101,9 +103,13 @@ Status PageAllocator::release(uint32_t page) {
 
 Result<std::optional<uint32_t>> PageAllocator::findFreePage() {
     JET_ASSIGN(auto bytes, pages_.read(kGlobalMapPage));
-    JET_ASSIGN(auto editor, DataPageEditor::parse(format_, kGlobalMapPage, bytes));
-    if (editor.rowCount() == 0) return Status::corruption("page 1 holds no global page map");
-    const std::vector<uint8_t> row = editor.row(0).bytes;
+    auto found = DataPageEditor::rowOf(format_, kGlobalMapPage, bytes, 0);
+    if (!found && found.status().code() == Status::Code::NotFound) {
+        return Status::corruption("page 1 holds no global page map");
+    }
+    JET_TRY(found.status());
+    // Reading bitmap pages may move page 1's bytes: a copy of the row.
+    const std::vector<uint8_t> row(found->begin(), found->end());
     const uint64_t end = pages_.pageCount();
     auto inFile = [&](std::optional<uint64_t> page) -> std::optional<uint32_t> {
         if (!page || *page >= end) return std::nullopt;
@@ -122,7 +128,7 @@ Result<std::optional<uint32_t>> PageAllocator::findFreePage() {
         for (size_t entry = 0; entry < referenceEntries(row) && entry * perPage < end; ++entry) {
             const uint32_t number = loadU32(row, 1 + 4 * entry);
             if (number == 0) continue;
-            JET_ASSIGN(auto bitmap, bitmapPage(number, kGlobalMapName));
+            JET_ASSIGN(auto bitmap, bitmapPage(number, kGlobalMap));
             const uint64_t base = entry * perPage;
             auto bit = findSetBitForward(
                 bitmap, base < kFirstAllocatablePage ? kFirstAllocatablePage - base : 0);
@@ -132,7 +138,40 @@ Result<std::optional<uint32_t>> PageAllocator::findFreePage() {
     return std::optional<uint32_t>();
 }
 
+// Sets the bit of `page` where it lies, in the map of row `map`: its inline
+// bitmap, or a bitmap page its reference form has. True when done; false
+// leaves it to the caller's general path (a window to move, a bitmap page
+// to add, or a map that is not as it should be, which that path reports).
+Result<bool> PageAllocator::putBitInPlace(RowId map, uint32_t page, bool on) {
+    JET_ASSIGN(auto bytes, pages_.read(map.page));
+    auto found = DataPageEditor::rowOf(format_, map.page, bytes, map.slot);
+    if (!found || found->size() <= kUsageMapInlineBitmapOffset) return false;
+    const std::span<const uint8_t> row = *found;
+    if (row[0] == kUsageMapReference) {
+        const uint64_t entry = page / bitsPerBitmapPage();
+        if (entry >= referenceEntries(row)) return false;
+        const uint32_t number = loadU32(row, 1 + 4 * static_cast<size_t>(entry));
+        if (number == 0) return false;
+        JET_ASSIGN(auto* target, modifyBitmapPage(number, map));
+        putBit(std::span<uint8_t>(*target).subspan(kUsageBitmapPageHeaderSize),
+               page % bitsPerBitmapPage(), on);
+        return true;
+    }
+    if (row[0] != kUsageMapInline) return false;
+    const uint32_t start = loadU32(row, kUsageMapInlineStartOffset);
+    const uint64_t bits = uint64_t{row.size() - kUsageMapInlineBitmapOffset} * 8;
+    if (page < start || page - start >= bits) return false;
+    const auto at = static_cast<size_t>(row.data() - bytes.data());
+    const size_t length = row.size();
+    JET_ASSIGN(auto* changed, pages_.modify(map.page));
+    putBit(std::span<uint8_t>(*changed).subspan(at, length).subspan(kUsageMapInlineBitmapOffset),
+           page - start, on);
+    return true;
+}
+
 Status PageAllocator::setGlobalBit(uint32_t page, bool free) {
+    JET_ASSIGN(bool done, putBitInPlace(kGlobalMap, page, free));
+    if (done) return Status::ok();
     JET_ASSIGN(auto bytes, pages_.read(kGlobalMapPage));
     JET_ASSIGN(auto editor, DataPageEditor::parse(format_, kGlobalMapPage, bytes));
     if (editor.rowCount() == 0) return Status::corruption("page 1 holds no global page map");
@@ -243,13 +282,15 @@ Status PageAllocator::setReferenceGlobalBit(std::vector<uint8_t>& row, uint32_t 
             JET_TRY(setReferenceGlobalBit(row, number, false, rowChanged));
         }
     }
-    JET_ASSIGN(auto* target, modifyBitmapPage(number, kGlobalMapName));
+    JET_ASSIGN(auto* target, modifyBitmapPage(number, kGlobalMap));
     putBit(std::span<uint8_t>(*target).subspan(kUsageBitmapPageHeaderSize), page % perPage, free);
     return Status::ok();
 }
 
 Status PageAllocator::setInMap(RowId map, uint32_t page, bool member) {
     if (map.isNull()) return Status::ok();  // an object without a map
+    JET_ASSIGN(bool done, putBitInPlace(map, page, member));
+    if (done) return Status::ok();
     JET_ASSIGN(auto bytes, pages_.read(map.page));
     JET_ASSIGN(auto editor, DataPageEditor::parse(format_, map.page, bytes));
     if (map.slot >= editor.rowCount() || editor.row(map.slot).flags == kRowDeleted) {
@@ -325,7 +366,7 @@ Status PageAllocator::setInMap(RowId map, uint32_t page, bool member) {
             (*fresh)[1] = 0x01;
             storeU32(row, 1 + 4 * entry, number);
         }
-        JET_ASSIGN(auto* target, modifyBitmapPage(number, mapName(map)));
+        JET_ASSIGN(auto* target, modifyBitmapPage(number, map));
         putBit(std::span<uint8_t>(*target).subspan(kUsageBitmapPageHeaderSize), page % perPage,
                member);
         // Only a new bitmap page changes the map's row.
@@ -375,7 +416,7 @@ Result<std::optional<uint32_t>> PageAllocator::lastInMap(RowId map) {
     for (size_t entry = std::min<size_t>(referenceEntries(row), last / perPage + 1); entry-- > 0;) {
         const uint32_t number = loadU32(row, 1 + 4 * entry);
         if (number == 0) continue;
-        JET_ASSIGN(auto bitmap, bitmapPage(number, mapName(map)));
+        JET_ASSIGN(auto bitmap, bitmapPage(number, map));
         const uint64_t base = entry * perPage;
         auto bit = findSetBitBackward(bitmap, last - base);
         if (bit) return std::optional<uint32_t>(static_cast<uint32_t>(base + *bit));

@@ -38,6 +38,7 @@ class PageAllocator {
     Result<std::optional<uint32_t>> lastInMap(RowId map);
 
   private:
+    Result<bool> putBitInPlace(RowId map, uint32_t page, bool on);
     Status setGlobalBit(uint32_t page, bool free);
     Status setReferenceGlobalBit(std::vector<uint8_t>& row, uint32_t page, bool free,
                                  bool& rowChanged);
@@ -45,9 +46,9 @@ class PageAllocator {
     Result<std::optional<uint32_t>> findFreePage();
 
     uint64_t bitsPerBitmapPage() const;
-    // The bitmap of a reference map's page `number`, checked to be one.
-    Result<std::span<const uint8_t>> bitmapPage(uint32_t number, const std::string& mapName);
-    Result<std::vector<uint8_t>*> modifyBitmapPage(uint32_t number, const std::string& mapName);
+    // The bitmap of page `number` of the reference map in row `map`, checked to be one.
+    Result<std::span<const uint8_t>> bitmapPage(uint32_t number, RowId map);
+    Result<std::vector<uint8_t>*> modifyBitmapPage(uint32_t number, RowId map);
     // A new bitmap page at the end of the file; its bits say whether each page
     // of entry `entry` is set, which is `pastEnd` for pages past the file's end.
     Result<uint32_t> appendBitmapPage(uint64_t entry, bool pastEnd);

@@ -32,14 +32,14 @@ Result<RowId> LongValueWriter::addRow(const LongValueMaps* maps, std::vector<uin
         }
     }
     JET_ASSIGN(uint32_t page, allocator_.allocate());
-    auto editor = DataPageEditor::empty(format_, kLvalOwner);
-    if (!editor.canAdd(row.size())) {
+    JET_ASSIGN(auto* fresh, pages_.modify(page));
+    DataPageEditor::initialize(format_, *fresh, kLvalOwner);
+    JET_ASSIGN(auto inPlace, DataPageEditor::canAppend(format_, page, *fresh, row.size()));
+    if (inPlace != DataPageEditor::InPlace::Fits) {
         return Status::invalidArgument("a long-value row of " + std::to_string(row.size()) +
                                        " bytes does not fit on a page");
     }
-    uint8_t slot = editor.add(std::move(row), 0);
-    JET_ASSIGN(auto built, editor.build());
-    JET_TRY(pages_.write(page, std::move(built)));
+    uint8_t slot = DataPageEditor::append(format_, *fresh, row, 0);
     if (maps != nullptr) {
         JET_TRY(allocator_.setInMap(maps->ownedPages, page, true));
         JET_TRY(allocator_.setInMap(maps->freePages, page, true));

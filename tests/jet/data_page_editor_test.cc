@@ -85,6 +85,12 @@ TEST_P(DataPageAppend, MatchesTakingThePageApart) {
     }
 }
 
+TEST_P(DataPageAppend, NewPageMatchesAnEmptyEditor) {
+    std::vector<uint8_t> page(format().pageSize, 0x5A);  // a page given back, not yet zeroed
+    DataPageEditor::initialize(format(), page, kOwner);
+    EXPECT_EQ(page, packedPage(format(), {}));
+}
+
 TEST_P(DataPageAppend, LeavesOtherPagesToTheSlowPath) {
     const size_t tableEnd = format().dataRowTableOffset;
     auto page = packedPage(format(), {30, 20, 10});
