@@ -207,20 +207,22 @@ Result<TableWriter::IndexKeys> TableWriter::indexKeys(const Fields& fields) {
     return result;
 }
 
-Status TableWriter::changeIndexes(RowId row, const IndexKeys& before, const IndexKeys& after,
+Status TableWriter::changeIndexes(RowId row, IndexKeys before, IndexKeys after,
                                   const Fields* newFields) {
     for (size_t r = 0; r < table_.realIndexes.size(); ++r) {
         const RealIndex& index = table_.realIndexes[r];
-        std::optional<std::vector<uint8_t>> oldKey = r < before.size() ? before[r] : std::nullopt;
-        std::optional<std::vector<uint8_t>> newKey = r < after.size() ? after[r] : std::nullopt;
+        std::optional<std::vector<uint8_t>> oldKey;
+        std::optional<std::vector<uint8_t>> newKey;
+        if (r < before.size()) oldKey = std::move(before[r]);
+        if (r < after.size()) newKey = std::move(after[r]);
         if (oldKey == newKey) continue;
-        IndexChange change{oldKey, newKey, false, row};
+        IndexChange change{std::move(oldKey), std::move(newKey), false, row};
         if (newFields != nullptr) {
             change.newKeyAllNull =
                 isAllNullKey(index.columns, table_.def.columns, newFields->values);
         }
-        Status applied =
-            indexes_.apply(index, indexName(r), (index.flags & kIndexUnique) != 0, change);
+        Status applied = indexes_.apply(index, indexName(r), (index.flags & kIndexUnique) != 0,
+                                        std::move(change));
         if (!applied) return applied.withContext(tableName());
     }
     return Status::ok();
@@ -341,7 +343,7 @@ Result<RowId> TableWriter::insert(const ColumnValues& values) {
     JET_ASSIGN(auto image, build(fields));
     JET_ASSIGN(RowId where, place(std::move(image), 0, 0));
     RowId id{where.page, where.slot};
-    JET_TRY(changeIndexes(id, {}, keys, &fields));
+    JET_TRY(changeIndexes(id, {}, std::move(keys), &fields));
     JET_TRY(adjustDefinition(+1, newAuto));
     return id;
 }
@@ -387,14 +389,14 @@ Status TableWriter::update(RowId row, const ColumnValues& changes) {
             JET_TRY(setSlot(row, kRowOverflowHeader, pointer, nullptr));
         }
     }
-    return changeIndexes(row, oldKeys, newKeys, &after);
+    return changeIndexes(row, std::move(oldKeys), std::move(newKeys), &after);
 }
 
 Status TableWriter::remove(RowId row) {
     JET_ASSIGN(StoredRow stored, read(row));
     JET_ASSIGN(Fields before, split(stored));
     JET_ASSIGN(auto oldKeys, indexKeys(before));
-    JET_TRY(changeIndexes(row, oldKeys, {}, nullptr));
+    JET_TRY(changeIndexes(row, std::move(oldKeys), {}, nullptr));
     JET_TRY(releaseLongValues(before, nullptr));
     if (stored.overflow) JET_TRY(setSlot(stored.data, kRowDeleted, {}, nullptr));
     JET_TRY(setSlot(row, kRowDeleted, {}, nullptr));

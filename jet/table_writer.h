@@ -53,8 +53,7 @@ class TableWriter {
     std::string indexName(size_t real) const;
     // Every index's key for the row, or nullopt where the index has no entry.
     Result<IndexKeys> indexKeys(const Fields& fields);
-    Status changeIndexes(RowId row, const IndexKeys& before, const IndexKeys& after,
-                         const Fields* newFields);
+    Status changeIndexes(RowId row, IndexKeys before, IndexKeys after, const Fields* newFields);
     // Puts a row image on a page of the table with room, or a new page.
     Result<RowId> place(std::vector<uint8_t> bytes, uint16_t flags, uint32_t avoidPage);
     Status setSlot(RowId where, uint16_t flags, std::vector<uint8_t> bytes, bool* fitted);

@@ -31,7 +31,7 @@ std::vector<std::vector<IndexEntry>> fill(IndexPageKind kind, std::vector<IndexE
 }  // namespace
 
 Status IndexWriter::apply(const RealIndex& index, std::string_view name, bool unique,
-                          const IndexChange& change) {
+                          IndexChange change) {
     IndexTreeEditor tree(pages_, allocator_, format_, tdefPage_, index, name);
     const bool held = pending_ != nullptr && !change.oldKey && change.newKey;
     if (pending_ != nullptr && !held && !pending_->empty()) {
@@ -59,7 +59,7 @@ Status IndexWriter::apply(const RealIndex& index, std::string_view name, bool un
     }
     if (held) {
         pending_->add(tdefPage_, index, name, tableRows_, treeEmpty,
-                      IndexEntry{*change.newKey, change.row, 0});
+                      IndexEntry{std::move(*change.newKey), change.row, 0});
         return Status::ok();
     }
     if (change.oldKey) JET_TRY(tree.remove(IndexEntry{*change.oldKey, change.row, 0}));

@@ -52,8 +52,7 @@ class IndexWriter {
     // missing or the tree is damaged. An entry only added waits in the
     // pending entries when there are any; any other change puts those in
     // first.
-    Status apply(const RealIndex& index, std::string_view name, bool unique,
-                 const IndexChange& change);
+    Status apply(const RealIndex& index, std::string_view name, bool unique, IndexChange change);
 
     // Replaces the tree's entries with `entries` (in any order).
     Status rebuild(const RealIndex& index, std::string_view name, std::vector<IndexEntry> entries);

@@ -74,7 +74,7 @@ Status PendingIndexEntries::applyTo(TransactionPages& pages, const Format& forma
         // Uniqueness was checked as each entry came.
         for (IndexEntry& entry : waiting.entries) {
             IndexChange change{std::nullopt, std::move(entry.key), false, entry.row};
-            JET_TRY(writer.apply(waiting.index, waiting.name, false, change));
+            JET_TRY(writer.apply(waiting.index, waiting.name, false, std::move(change)));
         }
         return Status::ok();
     }

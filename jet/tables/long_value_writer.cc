@@ -8,7 +8,7 @@
 
 namespace jet {
 
-Result<RowId> LongValueWriter::addRow(const LongValueMaps* maps, std::vector<uint8_t> row) {
+Result<RowId> LongValueWriter::addRow(const LongValueMaps* maps, std::span<const uint8_t> row) {
     if (maps != nullptr) {
         JET_ASSIGN(auto last, allocator_.lastInMap(maps->ownedPages));
         if (last && *last < pages_.pageCount()) {
@@ -23,7 +23,7 @@ Result<RowId> LongValueWriter::addRow(const LongValueMaps* maps, std::vector<uin
                 }
                 JET_ASSIGN(auto editor, DataPageEditor::parse(format_, *last, bytes));
                 if (editor.canAdd(row.size())) {
-                    uint8_t slot = editor.add(std::move(row), 0);
+                    uint8_t slot = editor.add(std::vector<uint8_t>(row.begin(), row.end()), 0);
                     JET_ASSIGN(auto built, editor.build());
                     JET_TRY(pages_.write(*last, std::move(built)));
                     return RowId{*last, slot};
@@ -56,7 +56,7 @@ Result<std::vector<uint8_t>> LongValueWriter::write(const LongValueMaps* maps,
     if (data.size() <= kMaxInlineLongValue) return makeInlineLongValue(data);
     // One row needs its slot too; keep a little of the page for the row table.
     if (data.size() + 2 <= singleRowCapacity(format_.version)) {
-        JET_ASSIGN(RowId where, addRow(maps, std::vector<uint8_t>(data.begin(), data.end())));
+        JET_ASSIGN(RowId where, addRow(maps, data));
         JET_ASSIGN(auto header, makeSingleRowHeader(data.size(), where));
         return std::vector<uint8_t>(header.begin(), header.end());
     }

@@ -27,7 +27,7 @@ class LongValueWriter {
 
   private:
     // Adds one row to an LVAL page of the column with room, or a new one.
-    Result<RowId> addRow(const LongValueMaps* maps, std::vector<uint8_t> row);
+    Result<RowId> addRow(const LongValueMaps* maps, std::span<const uint8_t> row);
 
     TransactionPages& pages_;
     PageAllocator& allocator_;
