@@ -336,6 +336,11 @@ void appendJet4Text(std::string& out, std::span<const uint8_t> bytes) {
 }
 
 Result<std::vector<uint8_t>> encodeCodePage(std::string_view utf8, uint16_t codePage) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+    if (ascii::plainRunLength({bytes, utf8.size()}) == utf8.size()) {
+        // Plain ASCII, most text, is the same bytes in every code page we write.
+        return std::vector<uint8_t>(bytes, bytes + utf8.size());
+    }
     std::vector<uint8_t> out;
     out.reserve(utf8.size());
     const bool western = isWindowsWestern(codePage);

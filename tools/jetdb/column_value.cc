@@ -127,9 +127,9 @@ JsonScalar scalarFromWord(std::string_view word) {
     return {JsonScalar::Kind::String, std::string(word)};
 }
 
-JsonScalar scalarForColumn(const jet::Column& column, std::string_view text) {
+JsonScalarView scalarForColumn(const jet::Column& column, std::string_view text) {
     using jet::ColumnType;
-    JsonScalar scalar{JsonScalar::Kind::String, std::string(text)};
+    JsonScalarView scalar{JsonScalar::Kind::String, text};
     switch (column.type) {
         case ColumnType::Boolean:
             if (text == "true" || text == "false") scalar.kind = JsonScalar::Kind::Bool;

@@ -39,7 +39,7 @@ JsonScalar scalarFromWord(std::string_view word);
 // true/false, a string otherwise (which columnValue refuses for them). A date
 // outside the years 100 to 9999 is its day count, bare, as export writes it.
 // The caller decides what stands for no value.
-JsonScalar scalarForColumn(const jet::Column& column, std::string_view text);
+JsonScalarView scalarForColumn(const jet::Column& column, std::string_view text);
 
 struct ColumnAssignment {
     std::string column;

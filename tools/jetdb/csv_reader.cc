@@ -18,8 +18,10 @@ jet::Status CsvReader::fail(uint64_t line, size_t field, const std::string& what
 }
 
 jet::Result<bool> CsvReader::readLine(size_t field) {
-    const LineRead read = readBoundedLine(input_, line_, kMaxInputLineBytes);
+    std::span<char> line;
+    const LineRead read = input_.next(line);
     if (read == LineRead::End) return false;
+    line_ = {line.data(), line.size()};
     ++lines_;
     if (read == LineRead::TooLong) return fail(lines_, field, lineTooLong());
     return true;
@@ -28,7 +30,8 @@ jet::Result<bool> CsvReader::readLine(size_t field) {
 jet::Result<bool> CsvReader::next(CsvRecord& record) {
     JET_ASSIGN(bool more, readLine(0));
     if (!more) return false;
-    if (lines_ == 1 && line_.starts_with(kByteOrderMark)) line_.erase(0, kByteOrderMark.size());
+    if (lines_ == 1 && line_.starts_with(kByteOrderMark))
+        line_.remove_prefix(kByteOrderMark.size());
     record.line = lines_;
     record.count = 0;
     size_t at = 0;
@@ -44,9 +47,9 @@ jet::Result<bool> CsvReader::next(CsvRecord& record) {
             ++at;
             while (true) {
                 const size_t quote = line_.find('"', at);
-                if (quote == std::string::npos) {
+                if (quote == std::string_view::npos) {
                     // The line break is part of the field: the field goes on.
-                    field.text.append(line_, at);
+                    field.text.append(line_.substr(at));
                     field.text += '\n';
                     if (field.text.size() > kMaxInputLineBytes) {
                         return fail(lines_, number, lineTooLong());
@@ -59,7 +62,7 @@ jet::Result<bool> CsvReader::next(CsvRecord& record) {
                     at = 0;
                     continue;
                 }
-                field.text.append(line_, at, quote - at);
+                field.text.append(line_.substr(at, quote - at));
                 at = quote + 1;
                 if (at < line_.size() && line_[at] == '"') {  // a doubled quote
                     field.text += '"';
@@ -75,16 +78,16 @@ jet::Result<bool> CsvReader::next(CsvRecord& record) {
             }
         } else {
             size_t end = line_.find_first_of(",\"", at);
-            if (end != std::string::npos && line_[end] == '"') {
+            if (end != std::string_view::npos && line_[end] == '"') {
                 return fail(lines_, number,
                             "a quote inside a field that does not start with one (a field "
                             "holding quotes must be in quotes, each quote doubled)");
             }
-            if (end == std::string::npos) {
+            if (end == std::string_view::npos) {
                 end = line_.size();
                 if (end > at && line_[end - 1] == '\r') --end;  // a CRLF line end
             }
-            field.text.assign(line_, at, end - at);
+            field.text.assign(line_.substr(at, end - at));
             at = end;
         }
         if (jet::utf8::firstInvalidByte(field.text) != std::string::npos) {

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jet/result.h"
+#include "tools/jetdb/input_line.h"
 
 namespace jetdb {
 
@@ -29,7 +31,7 @@ struct CsvRecord {
 
 class CsvReader {
   public:
-    explicit CsvReader(std::istream& input) : input_(input) {}
+    explicit CsvReader(std::istream& input) : input_(input, kMaxInputLineBytes) {}
 
     // The next record; false at the end of the input (or when it cannot be
     // read: see the stream). InvalidArgument says what is wrong with the text,
@@ -46,8 +48,8 @@ class CsvReader {
     // The next physical line into line_; false at the end of the input.
     jet::Result<bool> readLine(size_t field);
 
-    std::istream& input_;
-    std::string line_;
+    InputLines input_;
+    std::string_view line_;  // in input_'s block
     uint64_t lines_ = 0;
 
     uint64_t errorLine_ = 0;

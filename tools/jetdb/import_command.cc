@@ -129,6 +129,9 @@ class Import {
             }
             columns.push_back(column);
         }
+        // One row of values, kept from one record to the next.
+        jet::ColumnValues values;
+        for (const jet::Column* column : columns) values.emplace_back(column->name, jet::Null{});
         while (true) {
             auto more = reader.next(record);
             lines_ = reader.lines();
@@ -140,8 +143,8 @@ class Import {
                 continue;
             }
             const uint64_t line = record.line;
-            const std::string at = where(line);
             if (record.count != columns.size()) {
+                const std::string at = where(line);
                 const std::string counts = std::to_string(record.count) + " fields, the header " +
                                            std::to_string(columns.size());
                 if (record.count < columns.size()) {
@@ -151,19 +154,18 @@ class Import {
                 return failure({}, at + "field " + std::to_string(columns.size() + 1) +
                                        " has no column in the header (" + counts + ")");
             }
-            jet::ColumnValues values;
             for (size_t i = 0; i < columns.size(); ++i) {
                 const CsvField& field = record.fields[i];
                 const jet::Column& column = *columns[i];
                 // An empty field is no value; "" is an empty text.
-                const JsonScalar scalar = field.text.empty() && !field.quoted
-                                              ? JsonScalar{}
-                                              : scalarForColumn(column, field.text);
-                auto value = columnValue(column, scalar, ValueSource::Json);
-                if (!value) {
-                    return failure(column.name, where(field.line) + value.status().message());
+                const JsonScalarView scalar = field.text.empty() && !field.quoted
+                                                  ? JsonScalarView{}
+                                                  : scalarForColumn(column, field.text);
+                if (auto status =
+                        assignColumnValue(column, scalar, ValueSource::Json, values[i].second);
+                    !status) {
+                    return failure(column.name, where(field.line) + status.message());
                 }
-                values.emplace_back(column.name, std::move(*value));
             }
             if (int status = insert(values, line); status != kExitDone) return status;
         }
