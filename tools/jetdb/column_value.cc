@@ -56,12 +56,39 @@ bool isText(const jet::Column& column, JsonScalarView scalar, ValueSource source
 
 jet::Status assignColumnValue(const jet::Column& column, JsonScalarView scalar, ValueSource source,
                               jet::Value& value) {
-    if (isText(column, scalar, source)) {
+    using Kind = JsonScalar::Kind;
+    // The values that columnValue gives as the scalar's own text.
+    bool asWritten = isText(column, scalar, source);
+    switch (column.type) {
+        case jet::ColumnType::Byte:
+        case jet::ColumnType::Integer:
+        case jet::ColumnType::Long:
+        case jet::ColumnType::Currency:
+        case jet::ColumnType::Numeric:
+            asWritten = scalar.kind == Kind::Number;
+            break;
+        case jet::ColumnType::Guid:
+            asWritten = scalar.kind == Kind::String;
+            break;
+        case jet::ColumnType::Boolean:
+            if (scalar.kind == Kind::Bool) {
+                value = scalar.text == "true";
+                return jet::Status::ok();
+            }
+            break;
+        default:
+            break;
+    }
+    if (asWritten) {
         if (auto* text = std::get_if<std::string>(&value)) {
             text->assign(scalar.text);
         } else {
             value.emplace<std::string>(scalar.text);
         }
+        return jet::Status::ok();
+    }
+    if (scalar.kind == Kind::Null) {
+        value = jet::Null{};
         return jet::Status::ok();
     }
     JET_ASSIGN(value, columnValue(column, scalar, source));

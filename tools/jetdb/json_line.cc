@@ -1,6 +1,7 @@
 #include "tools/jetdb/json_line.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -66,21 +67,48 @@ size_t putUtf8(char* out, char32_t c) {
     return 4;
 }
 
-// Eight bytes that a JSON string holds as they are: ASCII, no control
-// character, no quote and no backslash.
-bool isPlainWord(uint64_t word) {
-    return !jet::ascii::hasHighByte(word) && !jet::ascii::hasByteBelow(word, 0x20) &&
-           !jet::ascii::hasByte(word, '"') && !jet::ascii::hasByte(word, '\\');
-}
-
 bool isPlainByte(unsigned char c) {
     return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
+// The high bit of each byte of `word` that a JSON string cannot hold as it
+// is (non-ASCII, a control character, a quote, a backslash), exact from the
+// first such byte on: the subtractions borrow only into later bytes.
+uint64_t unplainBytes(uint64_t word) {
+    using jet::ascii::kEveryByte;
+    using jet::ascii::kHighBits;
+    const uint64_t quotes = word ^ (kEveryByte * '"');
+    const uint64_t backslashes = word ^ (kEveryByte * '\\');
+    return (word | ((word - kEveryByte * 0x20) & ~word) | ((quotes - kEveryByte) & ~quotes) |
+            ((backslashes - kEveryByte) & ~backslashes)) &
+           kHighBits;
+}
+
+// How many bytes from `from` a JSON string holds as they are, taken a word
+// at a time.
+size_t plainRunEnd(std::string_view text, size_t from) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    size_t end = from;
+    while (end + jet::ascii::kWordBytes <= text.size()) {
+        const uint64_t unplain = unplainBytes(jet::ascii::loadWord(bytes + end));
+        if (unplain != 0) {
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(unplain)
+                                                                       : std::countl_zero(unplain);
+            return end + static_cast<size_t>(bit / 8);
+        }
+        end += jet::ascii::kWordBytes;
+    }
+    while (end < text.size() && isPlainByte(bytes[end])) ++end;
+    return end;
 }
 
 // Keys up to this many are checked against each other one by one; past it
 // through a hash, so a line of many keys costs no more than its length.
 constexpr size_t kKeysComparedDirectly = 16;
 
+// The reading steps return false on a fault, which error_ then explains:
+// lines come by the million, and a Result per string and value costs more
+// than the reading.
 class LineReader {
   public:
     explicit LineReader(std::span<char> line)
@@ -88,6 +116,12 @@ class LineReader {
 
     jet::Status object(std::vector<JsonMemberView>& members) {
         members.clear();
+        if (!readObject(members)) return std::move(error_);
+        return jet::Status::ok();
+    }
+
+  private:
+    bool readObject(std::vector<JsonMemberView>& members) {
         std::unordered_set<std::string_view> keys;
         skipSpace();
         if (!take('{')) return fail("expected a JSON object '{...}'");
@@ -98,14 +132,14 @@ class LineReader {
                 if (peek() != '"') return fail("expected a key in double quotes");
                 JsonMemberView member;
                 const size_t keyAt = at_;
-                JET_ASSIGN(member.key, string());
+                if (!string(member.key)) return false;
                 if (isRepeated(member.key, members, keys)) {
                     return failAt(keyAt, "the key \"" + std::string(member.key) + "\" comes twice");
                 }
                 skipSpace();
                 if (!take(':')) return fail("expected ':' after the key");
                 skipSpace();
-                JET_ASSIGN(member.value, scalar());
+                if (!scalar(member.value)) return false;
                 members.push_back(member);
                 skipSpace();
                 if (take('}')) break;
@@ -114,10 +148,9 @@ class LineReader {
         }
         skipSpace();
         if (at_ != line_.size()) return fail("unexpected text after the object");
-        return jet::Status::ok();
+        return true;
     }
 
-  private:
     // Whether `key` came before in `members`; `keys` holds them all once
     // there are more than a few.
     static bool isRepeated(std::string_view key, const std::vector<JsonMemberView>& members,
@@ -145,25 +178,30 @@ class LineReader {
         }
     }
     bool takeWord(std::string_view word) {
-        if (line_.substr(at_, word.size()) != word) return false;
+        if (line_.size() - at_ < word.size() ||
+            std::memcmp(line_.data() + at_, word.data(), word.size()) != 0) {
+            return false;
+        }
         at_ += word.size();
         return true;
     }
 
-    jet::Status failAt(size_t at, const std::string& what) const {
-        return jet::Status::invalidArgument("not a line of JSON as jetdb export writes it: " +
-                                            what + " at character " + std::to_string(at + 1));
+    bool failAt(size_t at, const std::string& what) {
+        error_ =
+            jet::Status::invalidArgument("not a line of JSON as jetdb export writes it: " + what +
+                                         " at character " + std::to_string(at + 1));
+        return false;
     }
-    jet::Status fail(const std::string& what) const { return failAt(at_, what); }
+    bool fail(const std::string& what) { return failAt(at_, what); }
 
-    jet::Result<JsonScalarView> scalar() {
+    bool scalar(JsonScalarView& value) {
         using Kind = JsonKind;
-        JsonScalarView value;
         const char c = peek();
         if (c == '"') {
             value.kind = Kind::String;
-            JET_ASSIGN(value.text, string());
-        } else if (takeWord("true")) {
+            return string(value.text);
+        }
+        if (takeWord("true")) {
             value = {Kind::Bool, "true"};
         } else if (takeWord("false")) {
             value = {Kind::Bool, "false"};
@@ -177,12 +215,12 @@ class LineReader {
         } else {
             return fail("expected a string, a number, true, false or null");
         }
-        return value;
+        return true;
     }
 
-    jet::Result<uint32_t> hex4() {
+    bool hex4(uint32_t& value) {
         if (at_ + 4 > line_.size()) return fail("a \\u escape needs four hex digits");
-        uint32_t value = 0;
+        value = 0;
         for (size_t i = 0; i < 4; ++i) {
             const char c = line_[at_ + i];
             uint32_t digit = 0;
@@ -198,51 +236,60 @@ class LineReader {
             value = value * 16 + digit;
         }
         at_ += 4;
-        return value;
+        return true;
     }
 
-    jet::Result<char32_t> escapedCodePoint() {
-        JET_ASSIGN(uint32_t first, hex4());
+    bool escapedCodePoint(char32_t& codePoint) {
+        uint32_t first = 0;
+        if (!hex4(first)) return false;
         if (first >= 0xDC00 && first <= 0xDFFF) return fail("a lone low surrogate escape");
-        if (first < 0xD800 || first > 0xDBFF) return static_cast<char32_t>(first);
+        if (first < 0xD800 || first > 0xDBFF) {
+            codePoint = first;
+            return true;
+        }
         if (!takeWord("\\u")) return fail("a high surrogate escape without its low half");
-        JET_ASSIGN(uint32_t second, hex4());
+        uint32_t second = 0;
+        if (!hex4(second)) return false;
         if (second < 0xDC00 || second > 0xDFFF) {
             return fail("a high surrogate escape without its low half");
         }
-        return static_cast<char32_t>(0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
+        codePoint = 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
+        return true;
     }
 
     // The character an escape stands for, written at `out` (which is never
-    // past the escape itself); its length.
-    jet::Result<size_t> unescape(char* out) {
+    // past the escape itself); `length` its length.
+    bool unescape(char* out, size_t& length) {
         ++at_;  // the backslash
         const char e = peek();
         ++at_;
+        length = 1;
         switch (e) {
             case '"':
             case '\\':
             case '/':
                 *out = e;
-                return 1;
+                return true;
             case 'b':
                 *out = '\b';
-                return 1;
+                return true;
             case 'f':
                 *out = '\f';
-                return 1;
+                return true;
             case 'n':
                 *out = '\n';
-                return 1;
+                return true;
             case 'r':
                 *out = '\r';
-                return 1;
+                return true;
             case 't':
                 *out = '\t';
-                return 1;
+                return true;
             case 'u': {
-                JET_ASSIGN(char32_t codePoint, escapedCodePoint());
-                return putUtf8(out, codePoint);
+                char32_t codePoint = 0;
+                if (!escapedCodePoint(codePoint)) return false;
+                length = putUtf8(out, codePoint);
+                return true;
             }
             default:
                 --at_;
@@ -250,34 +297,40 @@ class LineReader {
         }
     }
 
-    // The string's text. Until its first escape it is the line's own bytes;
-    // from there on the text is moved up over the escapes as it is read.
-    jet::Result<std::string_view> string() {
+    // The string at at_. Most hold plain ASCII and no escape: their text is
+    // found in one scan, and only the others go through the general path.
+    bool string(std::string_view& text) {
+        const size_t start = at_ + 1;  // after the opening quote
+        const size_t end = plainRunEnd(line_, start);
+        if (end < line_.size() && line_[end] == '"') {
+            text = line_.substr(start, end - start);
+            at_ = end + 1;
+            return true;
+        }
+        return anyString(text);
+    }
+
+    // Until its first escape a string's text is the line's own bytes; from
+    // there on the text is moved up over the escapes as it is read.
+    bool anyString(std::string_view& text) {
         ++at_;  // the opening quote
         const size_t start = at_;
         size_t written = at_;  // the text's end; at_ until the first escape
-        const auto* bytes = reinterpret_cast<const uint8_t*>(line_.data());
         while (true) {
             if (at_ >= line_.size()) return fail("a string without its closing quote");
             const auto c = static_cast<unsigned char>(line_[at_]);
             size_t end = at_;
             if (isPlainByte(c)) {
-                // A run of plain characters, a word at a time.
-                end = at_ + 1;
-                while (end + jet::ascii::kWordBytes <= line_.size() &&
-                       isPlainWord(jet::ascii::loadWord(bytes + end))) {
-                    end += jet::ascii::kWordBytes;
-                }
-                while (end < line_.size() && isPlainByte(static_cast<unsigned char>(line_[end]))) {
-                    ++end;
-                }
+                end = plainRunEnd(line_, at_ + 1);
             } else if (c == '"') {
                 ++at_;
-                return std::string_view(data_ + start, written - start);
+                text = std::string_view(data_ + start, written - start);
+                return true;
             } else if (c < 0x20) {
                 return fail("a control character inside a string must be escaped");
             } else if (c == '\\') {
-                JET_ASSIGN(const size_t length, unescape(data_ + written));
+                size_t length = 0;
+                if (!unescape(data_ + written, length)) return false;
                 written += length;
                 continue;
             } else {
@@ -295,6 +348,7 @@ class LineReader {
     char* data_;
     std::string_view line_;
     size_t at_ = 0;
+    jet::Status error_;
 };
 
 }  // namespace

@@ -27,7 +27,10 @@ jet::Result<const jet::ColumnValues*> JsonRowReader::read(std::span<char> line,
     if (auto status = parseJsonObjectInPlace(line, members_); !status) return status;
     ++row_;
     // Only a row of more values than any before makes new ones.
-    if (values_.size() > members_.size()) values_.resize(members_.size());
+    if (values_.size() > members_.size()) {
+        values_.resize(members_.size());
+        namedFor_.resize(members_.size());
+    }
     while (values_.size() < members_.size()) values_.emplace_back();
     for (size_t i = 0; i < members_.size(); ++i) {
         const JsonMemberView& member = members_[i];
@@ -44,7 +47,11 @@ jet::Result<const jet::ColumnValues*> JsonRowReader::read(std::span<char> line,
         }
         given = row_;
         auto& [name, value] = values_[i];
-        if (name != column->name) name = column->name;
+        if (i >= namedFor_.size()) namedFor_.resize(i + 1, nullptr);
+        if (namedFor_[i] != column) {
+            name = column->name;
+            namedFor_[i] = column;
+        }
         if (auto status = assignColumnValue(*column, member.value, ValueSource::Json, value);
             !status) {
             failedColumn = member.key;

@@ -34,6 +34,7 @@ class JsonRowReader {
     const jet::TableDef& def_;
     std::vector<JsonMemberView> members_;
     jet::ColumnValues values_;
+    std::vector<const jet::Column*> namedFor_;  // whose name values_[i] holds
     // The keys of the lines before, by position, and their columns: lines
     // mostly give their keys alike, which then cost one comparison each.
     std::vector<std::string> knownKeys_;
