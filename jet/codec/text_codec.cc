@@ -372,31 +372,32 @@ Result<std::vector<uint8_t>> encodeCodePage(std::string_view utf8, uint16_t code
 
 Result<std::vector<uint8_t>> encodeJet4Text(std::string_view utf8, bool allowCompression) {
     std::vector<uint8_t> out;
-    JET_TRY(appendJet4Encoded(out, utf8, allowCompression));
+    std::size_t units = 0;
+    JET_TRY(appendJet4Encoded(out, utf8, allowCompression, units));
     return out;
 }
 
-Status appendJet4Encoded(std::vector<uint8_t>& out, std::string_view utf8, bool allowCompression) {
+Status appendJet4Encoded(std::vector<uint8_t>& out, std::string_view utf8, bool allowCompression,
+                         std::size_t& units) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
     const std::size_t start = out.size();
     if (ascii::plainRunLength({bytes, utf8.size()}) == utf8.size()) {
         // Plain ASCII, most text: one unit a byte, no checks to make.
+        units = utf8.size();
         if (allowCompression && utf8.size() > 2) {
-            out.resize(start + 2 + utf8.size());
-            out[start] = 0xFF;
-            out[start + 1] = 0xFE;
-            std::memcpy(out.data() + start + 2, bytes, utf8.size());
+            out.reserve(start + 2 + utf8.size());
+            out.push_back(0xFF);
+            out.push_back(0xFE);
+            out.insert(out.end(), bytes, bytes + utf8.size());
         } else {
-            out.resize(start + 2 * utf8.size());
+            out.resize(start + 2 * utf8.size());  // the high bytes stay zero
             uint8_t* at = out.data() + start;
-            for (std::size_t i = 0; i < utf8.size(); ++i) {
-                at[2 * i] = bytes[i];
-                at[2 * i + 1] = 0;
-            }
+            for (std::size_t i = 0; i < utf8.size(); ++i) at[2 * i] = bytes[i];
         }
         return Status::ok();
     }
     JET_ASSIGN(const TextShape shape, shapeOf(utf8));
+    units = shape.units;
     if (shape.startsWithMark) {
         const Status status = appendWithToggles(out, utf8);
         if (!status) out.resize(start);

@@ -44,8 +44,10 @@ Result<std::vector<uint8_t>> encodeCodePage(std::string_view utf8, uint16_t code
 Result<std::vector<uint8_t>> encodeJet4Text(std::string_view utf8, bool allowCompression);
 
 // As encodeJet4Text, appending to `out` (whose storage a writer of many rows
-// keeps); on error `out` is as it was.
-Status appendJet4Encoded(std::vector<uint8_t>& out, std::string_view utf8, bool allowCompression);
+// keeps); on error `out` is as it was. `units` gets the text's length as
+// utf16Length counts it, found in the same pass.
+Status appendJet4Encoded(std::vector<uint8_t>& out, std::string_view utf8, bool allowCompression,
+                         std::size_t& units);
 
 // Length in UTF-16 units, the "characters" Jet 4 counts against a column's
 // size (an invalid byte counts as one).

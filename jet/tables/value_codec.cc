@@ -374,13 +374,15 @@ Result<std::vector<uint8_t>> encodeText(JetVersion version, const Column& column
         bytes = std::move(encoded).value();
         characters = bytes.size();
     } else {
-        characters = utf16Length(text);
-        const bool compressible = (column.extraFlags & kColumnCompressible) != 0 &&
-                                  !column.isFixed() &&
-                                  (!memo || characters <= kMaxCompressedMemoChars);
-        auto encoded = encodeJet4Text(text, compressible);
-        if (!encoded) return refuse(column, encoded.status().message());
-        bytes = std::move(encoded).value();
+        bool compressible = (column.extraFlags & kColumnCompressible) != 0 && !column.isFixed();
+        // A Memo too long to compress: a text of no more bytes than that has
+        // no more characters either, so only longer ones are counted first.
+        if (memo && compressible && text.size() > kMaxCompressedMemoChars) {
+            compressible = utf16Length(text) <= kMaxCompressedMemoChars;
+        }
+        if (auto status = appendJet4Encoded(bytes, text, compressible, characters); !status) {
+            return refuse(column, status.message());
+        }
     }
     if (memo) {
         if (bytes.size() > kMaxLongValueLength) {

@@ -255,16 +255,22 @@ TEST(Jet4Text, LongTextsWithOneOtherCharacterAnywhere) {
                       compressed ? 2 + 20 : 2 * (19 + (other == U"\U0001F600" ? 2 : 1)))
                 << at;
             EXPECT_EQ(jet::utf16Length(utf8), 19 + (other == U"\U0001F600" ? 2u : 1u)) << at;
+            std::vector<uint8_t> appended;
+            size_t units = 0;
+            ASSERT_TRUE(jet::appendJet4Encoded(appended, utf8, true, units).isOk());
+            EXPECT_EQ(units, jet::utf16Length(utf8)) << at;
         }
     }
     // An invalid byte counts as one character; encoding it is refused and
     // leaves what came before in the buffer as it was.
     EXPECT_EQ(jet::utf16Length("abcdefghij\xFFklmnopq"), 18u);
     std::vector<uint8_t> out = {1, 2};
-    EXPECT_FALSE(jet::appendJet4Encoded(out, "abcdefghij\xFFklmnopq", true).isOk());
+    size_t units = 0;
+    EXPECT_FALSE(jet::appendJet4Encoded(out, "abcdefghij\xFFklmnopq", true, units).isOk());
     EXPECT_EQ(out, (Bytes{1, 2}));
-    ASSERT_TRUE(jet::appendJet4Encoded(out, "abc", true).isOk());
+    ASSERT_TRUE(jet::appendJet4Encoded(out, "abc", true, units).isOk());
     EXPECT_EQ(out, (Bytes{1, 2, 0xFF, 0xFE, 'a', 'b', 'c'}));
+    EXPECT_EQ(units, 3u);
 }
 
 TEST(Jet4Text, LengthCountsUtf16Units) {

@@ -428,6 +428,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Jet 4 compresses text when the column allows it and every character is in
 // U+0001-U+00FF and there are more than two; memos only up to 1024 characters.
+std::string repeated(const std::string& text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 TEST(ValueCodec, Jet4CompressionFollowsTheColumnAndLength) {
     struct Case {
         const char* what;
@@ -441,6 +447,9 @@ TEST(ValueCodec, Jet4CompressionFollowsTheColumnAndLength) {
         {"two characters", text(100), "ab", false},
         {"memo of 1024", memo(), std::string(1024, 'm'), true},
         {"memo of 1025", memo(), std::string(1025, 'm'), false},
+        // Counted in characters, not bytes.
+        {"memo of 1024 two-byte", memo(), repeated("\xC3\xA9", 1024), true},
+        {"memo of 1025 two-byte", memo(), repeated("\xC3\xA9", 1025), false},
         {"memo without flag", memo(0), std::string(10, 'm'), false},
     };
     for (const Case& c : cases) {
