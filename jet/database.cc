@@ -418,7 +418,7 @@ Result<std::unique_ptr<Database>> openFile(std::unique_ptr<File> file,
         // Before the header's length check: a change cut off while it
         // appended pages may have left a partial last page, which its
         // rollback cuts off.
-        auto recovered = recoverIfNeeded(fs, view.name());
+        auto recovered = recoverIfNeeded(fs, view.name(), nullptr, &view.database());
         if (!recovered) {
             recoveryFailed = recovered.status();
         } else if (*recovered) {

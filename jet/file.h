@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -51,6 +52,29 @@ class File {
     virtual Result<bool> lockedByOthers(ByteRange range) {
         (void)range;
         return Status::notSupported(name() + ": cannot lock: not supported here");
+    }
+
+    // A short text kept with the file itself, outside its bytes (an
+    // extended attribute on POSIX), so every name of the file (hard links,
+    // bind mounts) sees the same one. None when the file has no such tag, it
+    // cannot be read, or the file system keeps no tags.
+    virtual std::optional<std::string> readTag(const std::string& key) {
+        (void)key;
+        return std::nullopt;
+    }
+    // Sets a tag and makes it durable before returning. NotSupported where
+    // the file system keeps no tags; any other failure is an I/O error
+    // naming the file.
+    virtual Status writeTag(const std::string& key, const std::string& value) {
+        (void)key;
+        (void)value;
+        return Status::notSupported(name() + ": the file system keeps no tags on files");
+    }
+    // True when `path` names this very file (as another hard link of it may),
+    // not merely a file with the same bytes. False when it cannot be told.
+    virtual bool isNamedBy(const std::string& path) {
+        (void)path;
+        return false;
     }
 };
 

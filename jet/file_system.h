@@ -35,6 +35,12 @@ class FileSystem {
         (void)to;
         return Status::notSupported(from + ": cannot be given a new name here");
     }
+    // Gives the file at `existing` the further name `link` (a hard link),
+    // never replacing a file there.
+    virtual Status linkFile(const std::string& existing, const std::string& link) {
+        (void)link;
+        return Status::notSupported(existing + ": cannot be given a further name here");
+    }
 };
 
 // The operating system's files. Stateless; one instance serves every caller.

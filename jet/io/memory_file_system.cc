@@ -1,5 +1,6 @@
-// A file system in memory. Each path names a shared byte vector; a removed
-// file lives on for the Files still open on it, as on POSIX. Each open of a
+// A file system in memory. Each path names a shared file (its bytes and
+// tags); a removed file lives on for the Files still open on it, as on POSIX,
+// and a file may have several names (hard links). Each open of a
 // file holds locks of its own, which conflict with other opens' as the
 // POSIX file's open-file-description locks do: a test holds a range as
 // another process would by locking it through a second open.
@@ -72,11 +73,14 @@ class RangeLocks {
     std::vector<Held> held_;
 };
 
-// A file: its bytes and the locks on it.
+// A file: its bytes, its tags and the locks on it.
 struct Node {
     Bytes bytes;
+    std::map<std::string, std::string> tags;
     RangeLocks locks;
 };
+
+using Names = std::map<std::string, std::shared_ptr<Node>>;
 
 // Large enough for any database, small enough that a wild offset in a test
 // fails instead of allocating the machine's memory.
@@ -84,8 +88,13 @@ constexpr uint64_t kMaxFileSize = uint64_t{1} << 32;
 
 class MemoryFsFile final : public File {
   public:
-    MemoryFsFile(std::string name, std::shared_ptr<Node> node, OpenMode mode)
-        : name_(std::move(name)), node_(std::move(node)), bytes_(&node_->bytes), mode_(mode) {}
+    MemoryFsFile(std::string name, std::shared_ptr<Node> node, std::weak_ptr<const Names> names,
+                 OpenMode mode)
+        : name_(std::move(name)),
+          node_(std::move(node)),
+          bytes_(&node_->bytes),
+          names_(std::move(names)),
+          mode_(mode) {}
     ~MemoryFsFile() override { node_->locks.releaseAll(this); }
     MemoryFsFile(const MemoryFsFile&) = delete;
     MemoryFsFile& operator=(const MemoryFsFile&) = delete;
@@ -148,34 +157,53 @@ class MemoryFsFile final : public File {
         return node_->locks.conflicts(this, range, true);
     }
 
+    std::optional<std::string> readTag(const std::string& key) override {
+        auto it = node_->tags.find(key);
+        if (it == node_->tags.end()) return std::nullopt;
+        return it->second;
+    }
+
+    // As on POSIX, a file open for reading may be tagged by whoever may write it.
+    Status writeTag(const std::string& key, const std::string& value) override {
+        node_->tags[key] = value;
+        return Status::ok();
+    }
+
+    bool isNamedBy(const std::string& path) override {
+        auto names = names_.lock();
+        if (!names) return false;
+        auto it = names->find(path);
+        return it != names->end() && it->second == node_;
+    }
+
   private:
     std::string name_;
     std::shared_ptr<Node> node_;
     Bytes* bytes_;
+    std::weak_ptr<const Names> names_;
     OpenMode mode_;
 };
 
 class MemoryFileSystem final : public FileSystem {
   public:
     Result<std::unique_ptr<File>> openFile(const std::string& path, OpenMode mode) override {
-        auto it = files_.find(path);
-        if (it == files_.end()) {
+        auto it = files_->find(path);
+        if (it == files_->end()) {
             return Status::notFound(path + ": cannot open: No such file or directory");
         }
-        return std::unique_ptr<File>(std::make_unique<MemoryFsFile>(path, it->second, mode));
+        return open(path, it->second, mode);
     }
 
     Result<std::unique_ptr<File>> createFile(const std::string& path) override {
-        auto [it, made] = files_.emplace(path, std::make_shared<Node>());
+        auto [it, made] = files_->emplace(path, std::make_shared<Node>());
         if (!made) return Status::ioError(path + ": cannot create: File exists");
-        return std::unique_ptr<File>(
-            std::make_unique<MemoryFsFile>(path, it->second, OpenMode::ReadWrite));
+        return open(path, it->second, OpenMode::ReadWrite);
     }
 
-    Result<bool> fileExists(const std::string& path) override { return files_.contains(path); }
+    Result<bool> fileExists(const std::string& path) override { return files_->contains(path); }
 
     Status removeFile(const std::string& path) override {
-        if (files_.erase(path) == 0) {
+        if (files_->erase(path) == 0) {
             return Status::notFound(path + ": cannot remove: No such file or directory");
         }
         return Status::ok();
@@ -184,18 +212,33 @@ class MemoryFileSystem final : public FileSystem {
     Status syncFolderOf(const std::string&) override { return Status::ok(); }
 
     Status moveToNewName(const std::string& from, const std::string& to) override {
-        auto it = files_.find(from);
-        if (it == files_.end()) {
+        auto it = files_->find(from);
+        if (it == files_->end()) {
             return Status::notFound(from + ": cannot rename: No such file or directory");
         }
-        if (files_.contains(to)) return Status::invalidArgument(to + ": the file already exists");
-        files_.emplace(to, it->second);
-        files_.erase(it);
+        if (files_->contains(to)) return Status::invalidArgument(to + ": the file already exists");
+        files_->emplace(to, it->second);
+        files_->erase(it);
+        return Status::ok();
+    }
+
+    Status linkFile(const std::string& existing, const std::string& link) override {
+        auto it = files_->find(existing);
+        if (it == files_->end()) {
+            return Status::notFound(link + ": cannot link: No such file or directory");
+        }
+        if (!files_->emplace(link, it->second).second) {
+            return Status::invalidArgument(link + ": the file already exists");
+        }
         return Status::ok();
     }
 
   private:
-    std::map<std::string, std::shared_ptr<Node>> files_;
+    std::unique_ptr<File> open(const std::string& path, std::shared_ptr<Node> node, OpenMode mode) {
+        return std::make_unique<MemoryFsFile>(path, std::move(node), files_, mode);
+    }
+
+    std::shared_ptr<Names> files_ = std::make_shared<Names>();
 };
 
 }  // namespace

@@ -9,12 +9,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "jet/file.h"
+#include "jet/io/file_identity.h"
 
 namespace jet {
 namespace {
@@ -32,6 +34,11 @@ struct flock describeLock(ByteRange range, short type) {
     lock.l_pid = 0;  // must be 0 for open-file-description locks
     return lock;
 }
+
+// Tags are user extended attributes. Longer values than a path can be are
+// not ours: they read as none.
+constexpr const char* kTagNamespace = "user.";
+constexpr size_t kMaxTagLength = 4096;
 
 class PosixFile final : public File {
   public:
@@ -126,6 +133,45 @@ class PosixFile final : public File {
             return lockError(errno);
         }
         return lock.l_type != F_UNLCK;
+    }
+
+    std::optional<std::string> readTag(const std::string& key) override {
+        const std::string attribute = kTagNamespace + key;
+        char value[kMaxTagLength];
+        ssize_t n = -1;
+        do {
+            n = ::fgetxattr(fd_, attribute.c_str(), value, sizeof value);
+        } while (n < 0 && errno == EINTR);
+        // Missing, too long, unreadable, or no extended attributes here.
+        if (n < 0) return std::nullopt;
+        return std::string(value, static_cast<size_t>(n));
+    }
+
+    Status writeTag(const std::string& key, const std::string& value) override {
+        const std::string attribute = kTagNamespace + key;
+        int result = -1;
+        do {
+            result = ::fsetxattr(fd_, attribute.c_str(), value.data(), value.size(), 0);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            const int error = errno;
+            if (error == EOPNOTSUPP) {  // also ENOTSUP
+                return Status::notSupported(name_ + ": the file system keeps no tags on files");
+            }
+            return Status::ioError(name_ + ": cannot set its extended attribute " + attribute +
+                                   ": " + describeErrno(error));
+        }
+        // An attribute is the inode's, which fdatasync may leave behind.
+        while (::fsync(fd_) != 0) {
+            if (errno == EINTR) continue;
+            return Status::ioError(name_ + ": cannot flush to disk: " + describeErrno(errno));
+        }
+        return Status::ok();
+    }
+
+    bool isNamedBy(const std::string& path) override {
+        auto opened = FileIdentity::ofDescriptor(fd_);
+        return opened && pathStillNames(path, *opened);
     }
 
   private:

@@ -71,6 +71,12 @@ class PosixFileSystem final : public FileSystem {
         return systemError(to, "cannot give the new file its name", linkError);
     }
 
+    Status linkFile(const std::string& existing, const std::string& link) override {
+        if (::link(existing.c_str(), link.c_str()) == 0) return Status::ok();
+        if (errno == EEXIST) return Status::invalidArgument(link + ": the file already exists");
+        return systemError(link, "cannot link", errno);
+    }
+
     Status syncFolderOf(const std::string& path) override {
         std::string folder = folderOf(path);
         int fd = -1;

@@ -7,6 +7,7 @@
 
 #include "jet/io/resolved_path.h"
 #include "jet/journal/journal_records.h"
+#include "jet/journal/journal_whereabouts.h"
 #include "jet/util/crc64.h"
 
 namespace jet {
@@ -363,12 +364,11 @@ Status Journal::markIdle() {
     return Status::ok();
 }
 
-Result<bool> recoverIfNeeded(FileSystem& fs, const std::string& databasePath, WriteLock* lock) {
-    const std::string path = Journal::pathFor(databasePath);
-    JET_ASSIGN(bool exists, fs.fileExists(path));
-    if (!exists) return false;
-    JET_ASSIGN(WriteLockHold hold, WriteLockHold::take(lock));
+namespace {
 
+// recoverIfNeeded() for one journal, under the write lock.
+Result<bool> recoverJournalAt(FileSystem& fs, const std::string& path,
+                              const std::string& databasePath) {
     bool rolledBack = false;
     {
         auto opened = Journal::openExisting(fs, path);
@@ -393,6 +393,30 @@ Result<bool> recoverIfNeeded(FileSystem& fs, const std::string& databasePath, Wr
     }
     Status removed = fs.removeFile(path);
     if (!removed && removed.code() != Status::Code::NotFound) return removed;
+    return rolledBack;
+}
+
+}  // namespace
+
+Result<bool> recoverIfNeeded(FileSystem& fs, const std::string& databasePath, WriteLock* lock,
+                             File* database) {
+    std::vector<std::string> candidates{Journal::pathFor(databasePath)};
+    if (database) {
+        auto other = otherWritersJournal(*database, resolvedPath(databasePath));
+        if (other) candidates.push_back(std::move(*other));
+    }
+    std::vector<std::string> journals;
+    for (std::string& path : candidates) {
+        JET_ASSIGN(bool exists, fs.fileExists(path));
+        if (exists) journals.push_back(std::move(path));
+    }
+    if (journals.empty()) return false;
+    JET_ASSIGN(WriteLockHold hold, WriteLockHold::take(lock));
+    bool rolledBack = false;
+    for (const std::string& path : journals) {
+        JET_ASSIGN(bool rolled, recoverJournalAt(fs, path, databasePath));
+        rolledBack = rolledBack || rolled;
+    }
     return rolledBack;
 }
 

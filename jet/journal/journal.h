@@ -187,8 +187,10 @@ class Journal {
 // Run before a database is read or written: ends a change that a crash left
 // in the middle, as a hot journal tells (rolled back, or kept when it reached
 // the database whole), and removes the journal. True when something was
-// rolled back. Holds `lock` while it works, when given.
+// rolled back. Holds `lock` while it works, when given. Given `database`
+// (the file open at `databasePath`), the journal of another name of the
+// file that its tag leads to (journal_whereabouts.h) is ended the same way.
 Result<bool> recoverIfNeeded(FileSystem& fs, const std::string& databasePath,
-                             WriteLock* lock = nullptr);
+                             WriteLock* lock = nullptr, File* database = nullptr);
 
 }  // namespace jet

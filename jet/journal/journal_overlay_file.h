@@ -51,6 +51,14 @@ class JournalOverlayFile final : public File {
     Result<uint64_t> size() override;
     Status truncate(uint64_t size) override;
     const std::string& name() const override { return database_->name(); }
+    // Tags and names are the file's, whatever its pages are read as.
+    std::optional<std::string> readTag(const std::string& key) override {
+        return database_->readTag(key);
+    }
+    Status writeTag(const std::string& key, const std::string& value) override {
+        return database_->writeTag(key, value);
+    }
+    bool isNamedBy(const std::string& path) override { return database_->isNamedBy(path); }
 
   private:
     Status refused() const;

@@ -167,9 +167,11 @@ Status PageTransaction::writeOut() {
         newState.add(number, bytes);
     }
 
+    Status status = pager_->claimJournal();
+    if (!status) return withOutcome(status, "the change was not saved");
     pager_->journalUnsynced_ = true;  // the idle header after it is not synced
-    Status status = journal_->writeTransaction(database, pageSize_, journaled, originalLength_,
-                                               uint64_t{pageCount_} * pageSize_, newState.value());
+    status = journal_->writeTransaction(database, pageSize_, journaled, originalLength_,
+                                        uint64_t{pageCount_} * pageSize_, newState.value());
     if (!status) {
         // The database is untouched; an idle header saves the next open a look.
         (void)journal_->markIdle();

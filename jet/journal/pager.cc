@@ -1,5 +1,8 @@
 #include "jet/journal/pager.h"
 
+#include "jet/io/resolved_path.h"
+#include "jet/journal/journal_whereabouts.h"
+
 namespace jet {
 namespace {
 
@@ -26,6 +29,7 @@ Pager::Pager(FileSystem& fs, File& database, std::string databasePath, uint32_t 
       database_(database),
       databasePath_(std::move(databasePath)),
       journalPath_(Journal::pathFor(databasePath_)),
+      resolvedName_(resolvedPath(databasePath_)),
       pageSize_(pageSize),
       options_(options) {}
 
@@ -87,6 +91,11 @@ Result<PageTransaction> Pager::beginLocked() {
         }
         if (*recovered) rolledBack_ = true;
     }
+    // Read at every transaction: a writer through another name may have
+    // taken the tag since our last one.
+    WriterTag tag = readWriterTag(database_, resolvedName_);
+    tagOurs_ = tag.ours;
+    if (tag.otherName) JET_TRY(recoverOtherNamesJournal(*tag.otherName));
     if (journal.condition() != JournalCondition::Idle) {
         journalUnsynced_ = true;
         JET_TRY(journal.markIdle());
@@ -102,6 +111,42 @@ Result<PageTransaction> Pager::beginLocked() {
         return Status::notSupported(databasePath_ + ": the file has more pages than can be named");
     }
     return PageTransaction(*this, std::move(journal), pageSize_, length);
+}
+
+Status Pager::recoverOtherNamesJournal(const std::string& otherName) {
+    // Left as a rollback through its own name leaves it: idle, for the
+    // change stamps of that name's readers.
+    auto opened = Journal::openExisting(fs_, Journal::pathFor(otherName));
+    if (!opened) {
+        if (opened.status().code() == Status::Code::NotFound) return Status::ok();
+        return opened.status();
+    }
+    Journal& journal = *opened;
+    if (journal.condition() == JournalCondition::Unreadable ||
+        journal.condition() == JournalCondition::Idle) {
+        return Status::ok();
+    }
+    if (journal.condition() == JournalCondition::Hot) {
+        JET_ASSIGN(bool own, journal.belongsTo(database_));
+        if (!own) {
+            foreignJournal_ = true;
+            return journal.notItsFile(database_);
+        }
+        auto recovered = journal.recover(database_);
+        if (!recovered) {
+            return recovered.status().withContext(
+                databasePath_ + ": cannot recover the change a crash interrupted");
+        }
+        if (*recovered) rolledBack_ = true;
+    }
+    return journal.markIdle();
+}
+
+Status Pager::claimJournal() {
+    if (tagOurs_) return Status::ok();
+    JET_TRY(recordWriterName(database_, resolvedName_));
+    tagOurs_ = true;
+    return Status::ok();
 }
 
 Status Pager::lockPages(std::span<const uint32_t> pages) {

@@ -87,6 +87,12 @@ class Pager {
     void leaveProcess();
     Result<PageTransaction> beginLocked();
     Status syncKeptJournal();
+    // Ends a change left half done in the journal of another name of the
+    // file, as the file's tag tells (journal_whereabouts.h).
+    Status recoverOtherNamesJournal(const std::string& otherName);
+    // Called by a transaction before its journal first holds it: the file's
+    // tag then leads every other name of the file to our journal.
+    Status claimJournal();
     // Called by a transaction as it commits: other programs' readers and
     // writers of these pages are kept out until it ends.
     Status lockPages(std::span<const uint32_t> pages);
@@ -97,6 +103,7 @@ class Pager {
     File& database_;
     std::string databasePath_;
     std::string journalPath_;
+    std::string resolvedName_;  // the name the journal's is made from
     uint32_t pageSize_;
     PagerOptions options_;
     std::atomic<bool> closed_ = false;
@@ -104,6 +111,8 @@ class Pager {
     std::atomic<bool> foreignJournal_ = false;
     // A header this Pager wrote to the journal may not be on the disk yet.
     std::atomic<bool> journalUnsynced_ = false;
+    // The file's tag named our journal when this transaction began.
+    bool tagOurs_ = false;
 
     std::mutex mutex_;
     std::condition_variable free_;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <thread>
 
+#include "jet/io/resolved_path.h"
+#include "jet/journal/journal_whereabouts.h"
 #include "jet/sharing/lock_file.h"
 
 namespace jet {
@@ -25,6 +27,7 @@ int64_t coarseNowNs() {
 
 ChangeWatch::ChangeWatch(std::string databasePath, std::chrono::milliseconds busyWait)
     : databasePath_(std::move(databasePath)),
+      resolvedName_(resolvedPath(databasePath_)),
       journal_(Journal::pathFor(databasePath_)),
       busyWait_(busyWait) {}
 
@@ -50,6 +53,7 @@ Result<ChangeWatch::Look> ChangeWatch::lookNow() {
             look.stamp = changeStampOf(look.sector);
             break;
     }
+    JET_TRY(lookAtOtherJournal(look));
     struct stat info {};
     if (::stat(databasePath_.c_str(), &info) != 0) {
         return Status::ioError(databasePath_ +
@@ -59,6 +63,48 @@ Result<ChangeWatch::Look> ChangeWatch::lookNow() {
     look.database.size = static_cast<uint64_t>(info.st_size);
     look.database.modifiedNs = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
     return look;
+}
+
+std::string ChangeWatch::taggedOtherName() {
+    if (overlay_ == nullptr) return {};
+    auto other = readWriterTag(*overlay_, resolvedName_).otherName;
+    return other ? std::move(*other) : std::string();
+}
+
+Status ChangeWatch::lookAtOtherJournal(Look& look) {
+    // The tag first: a writer sets it before its journal holds a change.
+    look.otherName = taggedOtherName();
+    if (look.otherName.empty()) {
+        otherJournal_.reset();
+        return Status::ok();
+    }
+    const std::string path = Journal::pathFor(look.otherName);
+    if (!otherJournal_ || otherJournal_->path() != path) {
+        otherJournal_ = std::make_unique<JournalHeaderView>(path);
+    }
+    JET_ASSIGN(look.otherJournal, otherJournal_->look(look.otherSector));
+    switch (look.otherJournal) {
+        case JournalHeaderView::Found::Missing:
+            break;
+        case JournalHeaderView::Found::Short:
+            look.otherStamp = ChangeStamp{0, 0, true};
+            break;
+        case JournalHeaderView::Found::Sector:
+            look.otherStamp = changeStampOf(look.otherSector);
+            break;
+    }
+    return Status::ok();
+}
+
+Result<bool> ChangeWatch::otherChangedSinceLook() {
+    if (taggedOtherName() != known_.otherName) return true;
+    if (known_.otherName.empty()) return false;
+    // The other name's users may all have left and its journal been
+    // removed: the one held is looked at only while it is still there.
+    if (otherJournal_ && otherJournal_->held() && otherJournal_->heldStillNamed()) {
+        return otherJournal_->heldDiffers(known_.otherSector);
+    }
+    return changedSinceFullLook();
 }
 
 Status ChangeWatch::busyError() const {
@@ -74,7 +120,7 @@ Status ChangeWatch::beforeRead(PageCache& pages) {
     auto deadline = std::chrono::steady_clock::now() + busyWait_;
     JET_ASSIGN(Look now, lookNow());
     // A change being written: its pages are half old, half new until it ends.
-    while (now.stamp.inTransaction) {
+    while (now.inTransaction()) {
         JET_ASSIGN(bool writing, LockFile::writerActive(databasePath_));
         if (!writing) break;
         if (std::chrono::steady_clock::now() >= deadline) return busyError();
@@ -88,7 +134,7 @@ Status ChangeWatch::beforeRead(PageCache& pages) {
     // journal or the file changes.
     const bool provedForeign =
         lastSettled_ == InterruptedChange::ForeignJournal && looked_ && now.sameState(known_);
-    if (now.stamp.inTransaction && now.stamp.fileId != 0 && overlay_ != nullptr && !provedForeign) {
+    if (now.journalInTransaction() && overlay_ != nullptr && !provedForeign) {
         const bool before = overlay_->readingAsBefore();
         JET_ASSIGN(lastSettled_, settleInterruptedChange(posixFileSystem(), databasePath_,
                                                          lockFile_, *overlay_, settleOptions_));
@@ -97,13 +143,14 @@ Status ChangeWatch::beforeRead(PageCache& pages) {
             lastSettled_ == InterruptedChange::Completed) {
             JET_ASSIGN(now, lookNow());
         }
-    } else if (overlay_ != nullptr && overlay_->readingAsBefore() && !now.stamp.inTransaction) {
+    } else if (overlay_ != nullptr && overlay_->readingAsBefore() && !now.inTransaction()) {
         overlay_->readAsItStands();
         overlaySwitched = true;
     }
     lookedFully();
     if (looked_ && !overlaySwitched && now.sameState(known_)) {
         known_.sector = now.sector;  // keeps the cheap look cheap
+        known_.otherSector = now.otherSector;
         return Status::ok();
     }
     pages.invalidate();
@@ -116,8 +163,10 @@ Status ChangeWatch::beforeRead(PageCache& pages) {
 
 Result<bool> ChangeWatch::changedSinceLook() {
     if (!looked_) return true;
-    if (known_.stamp.inTransaction) return changedSinceDeadWriter();
+    if (known_.inTransaction()) return changedSinceDeadWriter();
     if (coarseNowNs() < nextFullLookNs_) {
+        JET_ASSIGN(bool otherChanged, otherChangedSinceLook());
+        if (otherChanged) return true;
         if (journal_.held()) return journal_.heldDiffers(known_.sector);
         if (known_.journal == JournalHeaderView::Found::Missing && !journalMayHaveAppeared()) {
             return false;
@@ -141,6 +190,7 @@ Result<bool> ChangeWatch::changedSinceFullLook() {
     JET_ASSIGN(Look now, lookNow());
     if (!now.sameState(known_)) return true;
     known_.sector = now.sector;
+    known_.otherSector = now.otherSector;
     lookedFully();
     return false;
 }

@@ -20,6 +20,12 @@
 // identity, size and modification time are compared as well: they catch what
 // bypasses the journal (the file copied over, the journal deleted by hand,
 // the folder swapped for another).
+//
+// A writer through another name of the file (a hard link elsewhere, a bind
+// mount) journals beside that name, which the file's tag tells
+// (journal_whereabouts.h): each look reads the tag too (one extended
+// attribute read) and, while it names another name of the file, watches
+// that name's journal header as well as our own.
 #pragma once
 
 #include <chrono>
@@ -96,14 +102,34 @@ class ChangeWatch {
         JournalSector sector{};  // as found, when journal is Sector
         ChangeStamp stamp;       // in a transaction also when the header is unsound
         DatabaseIdentity database;
+        // The same of the journal of the other name the file's tag leads to,
+        // when it leads to one.
+        std::string otherName;
+        JournalHeaderView::Found otherJournal = JournalHeaderView::Found::Missing;
+        JournalSector otherSector{};
+        ChangeStamp otherStamp;
 
-        // The sector's bytes aside: the stamp says all that matters.
+        bool inTransaction() const { return stamp.inTransaction || otherStamp.inTransaction; }
+        // A journal holds a transaction (whose writer may have stopped).
+        bool journalInTransaction() const {
+            return (stamp.inTransaction && stamp.fileId != 0) ||
+                   (otherStamp.inTransaction && otherStamp.fileId != 0);
+        }
+        // The sectors' bytes aside: the stamps say all that matters.
         bool sameState(const Look& other) const {
-            return journal == other.journal && stamp == other.stamp && database == other.database;
+            return journal == other.journal && stamp == other.stamp && database == other.database &&
+                   otherName == other.otherName && otherJournal == other.otherJournal &&
+                   otherStamp == other.otherStamp;
         }
     };
 
     Result<Look> lookNow();
+    // Fills the other name's part of `look`.
+    Status lookAtOtherJournal(Look& look);
+    // The other name of the file its tag leads to, or empty.
+    std::string taggedOtherName();
+    // Whether the tag or the other name's journal moved since the last look.
+    Result<bool> otherChangedSinceLook();
     // Whether a journal may have appeared since the last look found none.
     bool journalMayHaveAppeared();
     // changedSinceLook() while the last look found a transaction whose writer
@@ -113,7 +139,9 @@ class ChangeWatch {
     void lookedFully();
 
     std::string databasePath_;
+    std::string resolvedName_;
     JournalHeaderView journal_;
+    std::unique_ptr<JournalHeaderView> otherJournal_;  // while the tag leads to one
     std::chrono::milliseconds busyWait_;
     Look known_;
     bool looked_ = false;

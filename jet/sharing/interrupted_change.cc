@@ -1,14 +1,17 @@
 #include "jet/sharing/interrupted_change.h"
 
+#include "jet/io/resolved_path.h"
 #include "jet/journal/journal.h"
+#include "jet/journal/journal_whereabouts.h"
 
 namespace jet {
 namespace {
 
 Result<InterruptedChange> rollBackLocked(FileSystem& fs, const std::string& databasePath,
-                                         File& database, WriteLock& lock) {
+                                         const std::string& journalPath, File& database,
+                                         WriteLock& lock) {
     JET_ASSIGN(WriteLockHold hold, WriteLockHold::take(&lock));
-    auto opened = Journal::openExisting(fs, Journal::pathFor(databasePath));
+    auto opened = Journal::openExisting(fs, journalPath);
     if (!opened) {
         // Another process ended it while we waited for the lock.
         if (opened.status().code() == Status::Code::NotFound) return InterruptedChange::None;
@@ -31,6 +34,7 @@ Result<InterruptedChange> rollBackLocked(FileSystem& fs, const std::string& data
 // written: then the caller reads through the journal.
 Result<std::optional<InterruptedChange>> tryRollBack(FileSystem& fs,
                                                      const std::string& databasePath,
+                                                     const std::string& journalPath,
                                                      LockFile* lockFile,
                                                      const InterruptedChangeOptions& options) {
     auto database = fs.openFile(databasePath, OpenMode::ReadWrite);
@@ -44,18 +48,17 @@ Result<std::optional<InterruptedChange>> tryRollBack(FileSystem& fs,
         joined = std::move(*join);
         lockFile = joined.get();
     }
-    auto result = rollBackLocked(fs, databasePath, **database, *lockFile);
+    auto result = rollBackLocked(fs, databasePath, journalPath, **database, *lockFile);
     if (joined) (void)joined->leave();
     if (!result) return result.status();
     return std::optional<InterruptedChange>(*result);
 }
 
-}  // namespace
-
-Result<InterruptedChange> settleInterruptedChange(FileSystem& fs, const std::string& databasePath,
-                                                  LockFile* lockFile, JournalOverlayFile& overlay,
-                                                  const InterruptedChangeOptions& options) {
-    const std::string journalPath = Journal::pathFor(databasePath);
+// settleInterruptedChange() for the journal at `journalPath`.
+Result<InterruptedChange> settleJournal(FileSystem& fs, const std::string& databasePath,
+                                        const std::string& journalPath, LockFile* lockFile,
+                                        JournalOverlayFile& overlay,
+                                        const InterruptedChangeOptions& options) {
     JET_ASSIGN(ChangeStamp stamp, Journal::readStamp(fs, journalPath));
     if (stamp.fileId == 0 || !stamp.inTransaction) {
         overlay.readAsItStands();
@@ -65,7 +68,7 @@ Result<InterruptedChange> settleInterruptedChange(FileSystem& fs, const std::str
     JET_ASSIGN(bool writing, LockFile::writerActive(databasePath));
     if (writing) return InterruptedChange::None;
     if (options.mayWrite) {
-        JET_ASSIGN(auto rolled, tryRollBack(fs, databasePath, lockFile, options));
+        JET_ASSIGN(auto rolled, tryRollBack(fs, databasePath, journalPath, lockFile, options));
         if (rolled) {
             overlay.readAsItStands();
             return *rolled;
@@ -98,6 +101,21 @@ Result<InterruptedChange> settleInterruptedChange(FileSystem& fs, const std::str
     }
     overlay.readAsBefore(std::move(*originals));
     return InterruptedChange::ReadAsBefore;
+}
+
+}  // namespace
+
+Result<InterruptedChange> settleInterruptedChange(FileSystem& fs, const std::string& databasePath,
+                                                  LockFile* lockFile, JournalOverlayFile& overlay,
+                                                  const InterruptedChangeOptions& options) {
+    JET_ASSIGN(InterruptedChange settled,
+               settleJournal(fs, databasePath, Journal::pathFor(databasePath), lockFile, overlay,
+                             options));
+    if (settled != InterruptedChange::None) return settled;
+    // A writer through another name of the file journals beside that name.
+    auto other = otherWritersJournal(overlay.database(), resolvedPath(databasePath));
+    if (!other) return settled;
+    return settleJournal(fs, databasePath, *other, lockFile, overlay, options);
 }
 
 }  // namespace jet

@@ -47,6 +47,9 @@ class JournalHeaderView {
     // held().
     bool heldDiffers(const JournalSector& known) const;
     bool held() const { return fd_ >= 0; }
+    // Whether the path still names the journal held: one stat. Only valid
+    // while held().
+    bool heldStillNamed() const { return pathStillNames(path_, heldFile_); }
 
     const std::string& path() const { return path_; }
 

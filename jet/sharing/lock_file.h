@@ -16,9 +16,13 @@
 // database's resolved path, so symbolic links share it; and the write lock
 // is held on a byte of the database file itself as well, so that writers
 // through hard links or bind mounts (which resolve to other names, with
-// lock files and journals of their own) still take turns. Only the writers:
-// a journal, and the change stamp and crash leftovers it carries, is found
-// only through the names that resolve alike.
+// lock files and journals of their own) still take turns. Their journals
+// are found through the file itself: a writer tags the file with the name
+// it journals under, and every open and every reader's look follows the tag
+// to that journal too (journal/journal_whereabouts.h), so a change cut off
+// through one name is put right through any other, and readers through one
+// name see the commits made through another. Where the file system keeps no
+// extended attributes, that is left to the names that resolve alike.
 #pragma once
 
 #include <chrono>

@@ -22,6 +22,7 @@
 #include "jet/create/database_creator.h"
 #include "jet/journal/journal.h"
 #include "jet/journal/journal_overlay_file.h"
+#include "jet/journal/journal_whereabouts.h"
 #include "jet/journal/pager.h"
 #include "jet/sharing/interrupted_change.h"
 #include "tests/jet/write_test_support.h"
@@ -264,6 +265,119 @@ TEST(ForeignJournal, NoOpenAppliesAJournalToAnotherCopyOfItsFile) {
     auto db = writetest::openWritable(path);
     ASSERT_TRUE(db);
     EXPECT_TRUE(db->insertRow("Table1", {{"data", std::string("after")}}));
+}
+
+// One file, two names in two folders (a hard link): each name has its own
+// journal, and the file's tag leads every open to the one its writer used.
+// A commit through one name is seen by a reader through the other; a writer
+// stopped in its commit through one name leaves a change that a reader
+// already open through the other rolls back at its next look, and that a
+// new open through the other reads past (read-only) or rolls back.
+TEST(InterruptedChangeThroughAnotherName, TheFilesTagLeadsToTheWritersJournal) {
+    testsupport::ScratchDir dir;
+    const auto writerPath = dir.copyFixture("indexTestV1997.mdb");
+    std::filesystem::create_directory(dir.path() / "elsewhere");
+    const auto readerPath = dir.path() / "elsewhere" / "linked.mdb";
+    std::filesystem::create_hard_link(writerPath, readerPath);
+    const std::string writersJournal = jet::Journal::pathFor(writerPath.string());
+    ASSERT_NE(jet::Journal::pathFor(readerPath.string()), writersJournal);
+    const auto writeRows = [&](jet::Database& db, const char* text) {
+        return db.insertRow("Table1", {{"data", std::string(text)}});
+    };
+
+    auto reader = jet::Database::open(readerPath.string());
+    ASSERT_TRUE(reader) << reader.status().message();
+    size_t rowsBefore = writetest::readRows(**reader, "Table1").size();
+    {
+        auto writer = writetest::openWritable(writerPath);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writeRows(*writer, "committed"));
+        {
+            auto file = jet::openPosixFile(readerPath.string(), jet::OpenMode::ReadOnly);
+            ASSERT_TRUE(file);
+            if (!(*file)->readTag(jet::kWriterTag)) {
+                GTEST_SKIP() << "the file system keeps no extended attributes";
+            }
+        }
+        ASSERT_TRUE(writeRows(*writer, "committed again"));
+        EXPECT_EQ(writetest::readRows(**reader, "Table1").size(), rowsBefore + 2);
+    }
+    rowsBefore += 2;
+    const size_t rowsExported = rowsBefore;
+    const auto exportedBefore = writetest::mdbExport(readerPath, "Table1");
+
+    testsupport::FaultyFileSystem faulty(jet::posixFileSystem());
+    bool readerLookedPast = false;
+    bool newOpensLookedPast = false;
+    for (uint64_t at = 1; !readerLookedPast || !newOpensLookedPast; ++at) {
+        SCOPED_TRACE("killed at call " + std::to_string(at));
+        ASSERT_LT(at, 500u) << "too few kills left a hot journal";
+        faulty.setPlan(testsupport::FaultPlan::none());
+        {
+            auto db = writetest::openWritable(writerPath, &faulty);
+            ASSERT_TRUE(db);
+            faulty.setPlan(testsupport::FaultPlan::crashAt(at));
+            (void)writeRows(*db, "stopped");
+            ASSERT_TRUE(faulty.struck()) << "the change ran through";
+        }
+        auto journal = jet::Journal::openForReading(jet::posixFileSystem(), writersJournal);
+        bool rollsBack = journal && journal->condition() == jet::JournalCondition::Hot;
+        if (rollsBack) {
+            auto file = jet::openPosixFile(writerPath.string(), jet::OpenMode::ReadOnly);
+            ASSERT_TRUE(file);
+            auto originals = journal->originals(**file);
+            ASSERT_TRUE(originals) << originals.status().message();
+            rollsBack = !originals->newStateWhole;
+        }
+        if (!rollsBack) {
+            ASSERT_TRUE(jet::recoverIfNeeded(jet::posixFileSystem(), writerPath.string()));
+            const size_t rows = writetest::readRows(writerPath, "Table1").size();
+            if (rows != rowsBefore) {
+                ASSERT_EQ(rows, rowsBefore + 1);
+                rowsBefore = rows;
+            }
+            continue;
+        }
+        if (!readerLookedPast) {
+            // The reader open since before the kill: rolled back at its next look.
+            EXPECT_EQ(writetest::readRows(**reader, "Table1").size(), rowsBefore);
+            readerLookedPast = true;
+        } else {
+            const auto torn = writetest::fileBytes(readerPath);
+            ReadOnlyFileSystem readOnly;
+            auto file = readOnly.openFile(readerPath.string(), jet::OpenMode::ReadOnly);
+            ASSERT_TRUE(file);
+            auto overlay = std::make_unique<jet::JournalOverlayFile>(std::move(*file));
+            auto settled =
+                jet::settleInterruptedChange(readOnly, readerPath.string(), nullptr, *overlay);
+            ASSERT_TRUE(settled) << settled.status().message();
+            EXPECT_EQ(*settled, jet::InterruptedChange::ReadAsBefore);
+            auto past = jet::Database::open(std::move(overlay));
+            ASSERT_TRUE(past) << past.status().message();
+            EXPECT_EQ(writetest::readRows(**past, "Table1").size(), rowsBefore);
+            EXPECT_EQ(writetest::fileBytes(readerPath), torn) << "the read-only reader wrote";
+
+            jet::DatabaseOptions options;
+            options.mode = jet::OpenMode::ReadWrite;
+            auto writable = jet::Database::open(readerPath.string(), options);
+            ASSERT_TRUE(writable) << writable.status().message();
+            EXPECT_EQ((*writable)->recovery(), jet::OpenRecovery::RolledBack);
+            EXPECT_EQ(writetest::readRows(**writable, "Table1").size(), rowsBefore);
+            newOpensLookedPast = true;
+        }
+        // Left as a rollback through its own name leaves it.
+        journal = jet::Journal::openForReading(jet::posixFileSystem(), writersJournal);
+        ASSERT_TRUE(journal) << journal.status().message();
+        EXPECT_EQ(journal->condition(), jet::JournalCondition::Idle);
+    }
+    reader->reset();
+    jet::InterruptedChange checked = jet::InterruptedChange::RolledBack;
+    auto report = jet::checkDatabaseFile(readerPath.string(), {}, &checked);
+    ASSERT_TRUE(report) << report.status().message();
+    EXPECT_TRUE(report->isSound()) << report->faults().front().text;
+    EXPECT_EQ(checked, jet::InterruptedChange::None);
+    EXPECT_EQ(writetest::mdbExport(readerPath, "Table1").size(),
+              exportedBefore.size() + (rowsBefore - rowsExported));
 }
 
 // A writer that stopped while appending a page can leave the file a partial

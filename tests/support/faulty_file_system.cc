@@ -79,6 +79,26 @@ class FaultyFile final : public jet::File {
         return base_->lockedByOthers(range);
     }
 
+    std::optional<std::string> readTag(const std::string& key) override {
+        return base_->readTag(key);
+    }
+
+    // Counted as a sync: it makes the tag durable.
+    Status writeTag(const std::string& key, const std::string& value) override {
+        switch (fs_.nextCall(true)) {
+            case Verdict::Proceed:
+                return base_->writeTag(key, value);
+            case Verdict::FailAfterDoing:
+                (void)base_->writeTag(key, value);
+                break;
+            case Verdict::Fail:
+                break;
+        }
+        return fs_.failure(name(), "cannot tag the file");
+    }
+
+    bool isNamedBy(const std::string& path) override { return base_->isNamedBy(path); }
+
   private:
     FaultyFileSystem& fs_;
     std::unique_ptr<jet::File> base_;
