@@ -47,6 +47,34 @@ TEST(JsonLine, DecodesEscapesAndSurrogatePairs) {
     EXPECT_EQ((*members)[0].value.text, std::string("\xF0\x9F\x82\xA1/\0x", 7));
 }
 
+// Strings are scanned many bytes at a time: whatever stands at any place of
+// a long string (an escape, a character past ASCII, DEL) comes back as written.
+TEST(JsonLine, LongStringsComeBackWhateverTheyHoldWhere) {
+    const std::string inner[] = {"\"", "\\", "\n", "\x7F", "\xC3\xA4", "\xF0\x9F\x82\xA1"};
+    for (const std::string& special : inner) {
+        for (size_t at = 0; at <= 40; ++at) {
+            std::string text = std::string(at, 'a') + special + std::string(40 - at, 'b');
+            std::string line = "{";
+            appendJsonString(line, text);
+            line += ":";
+            appendJsonString(line, text);
+            line += "}";
+            auto members = parseJsonObjectLine(line);
+            ASSERT_TRUE(members) << line << ": " << members.status().message();
+            ASSERT_EQ(members->size(), 1u);
+            EXPECT_EQ((*members)[0].key, text);
+            EXPECT_EQ((*members)[0].value.text, text);
+        }
+    }
+    const std::string padding(20, 'x');
+    for (const char* bad : {"\t", "\xFF"}) {
+        auto members = parseJsonObjectLine("{\"a\":\"" + padding + bad + padding + "\"}");
+        ASSERT_FALSE(members) << bad;
+        EXPECT_NE(members.status().message().find("at character 27"), std::string::npos)
+            << members.status().message();
+    }
+}
+
 TEST(JsonLine, RefusesWhatIsNotAnObjectOfScalars) {
     struct Case {
         const char* line;

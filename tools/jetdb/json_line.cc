@@ -6,6 +6,10 @@
 #include <string>
 #include <unordered_set>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "jet/codec/ascii_words.h"
 #include "jet/codec/utf8.h"
 
@@ -84,11 +88,27 @@ uint64_t unplainBytes(uint64_t word) {
            kHighBits;
 }
 
-// How many bytes from `from` a JSON string holds as they are, taken a word
-// at a time.
+// Where the run of bytes from `from` that a JSON string holds as they are
+// ends: sixteen bytes at a time where the processor has SSE2 (every x86-64
+// does), else a word at a time.
 size_t plainRunEnd(std::string_view text, size_t from) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     size_t end = from;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i firstPlain = _mm_set1_epi8(0x20);
+    while (end + 16 <= text.size()) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + end));
+        // Compared as signed bytes, those of 0x80 and up are below 0x20 too.
+        const __m128i unplain = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
+            _mm_cmpgt_epi8(firstPlain, chunk));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(unplain));
+        if (mask != 0) return end + static_cast<size_t>(std::countr_zero(mask));
+        end += 16;
+    }
+#endif
     while (end + jet::ascii::kWordBytes <= text.size()) {
         const uint64_t unplain = unplainBytes(jet::ascii::loadWord(bytes + end));
         if (unplain != 0) {
@@ -172,8 +192,9 @@ class LineReader {
         return true;
     }
     void skipSpace() {
-        while (at_ < line_.size() &&
-               (line_[at_] == ' ' || line_[at_] == '\t' || line_[at_] == '\r')) {
+        while (at_ < line_.size()) {
+            const auto c = static_cast<unsigned char>(line_[at_]);
+            if (c > ' ' || (c != ' ' && c != '\t' && c != '\r')) return;
             ++at_;
         }
     }
