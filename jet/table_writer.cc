@@ -188,14 +188,16 @@ std::string TableWriter::indexName(size_t real) const {
 
 Result<TableWriter::IndexKeys> TableWriter::indexKeys(const Fields& fields) {
     IndexKeys result;
+    result.reserve(table_.realIndexes.size());
     for (size_t r = 0; r < table_.realIndexes.size(); ++r) {
         const RealIndex& index = table_.realIndexes[r];
         std::string name = indexName(r);
-        Status supported =
-            checkIndexKeySupported(format_.version, name, index.columns, table_.def.columns);
-        if (!supported) return supported.withContext(tableName());
         bool allNull = isAllNullKey(index.columns, table_.def.columns, fields.values);
         if (allNull && (index.flags & kIndexIgnoreNulls) != 0) {
+            // No key to build, but an index this engine cannot keep is refused all the same.
+            Status supported =
+                checkIndexKeySupported(format_.version, name, index.columns, table_.def.columns);
+            if (!supported) return supported.withContext(tableName());
             result.emplace_back();
             continue;
         }
@@ -240,10 +242,14 @@ Result<RowId> TableWriter::place(std::vector<uint8_t> bytes, uint16_t flags, uin
                 JET_ASSIGN(auto* page, pages_.modify(*last));
                 return RowId{*last, DataPageEditor::append(format_, *page, bytes, flags)};
             }
-            JET_ASSIGN(auto editor, DataPageEditor::parse(format_, *last, pageBytes));
-            if (editor.canAdd(bytes.size())) {
-                uint8_t slot = editor.add(std::move(bytes), flags);
-                JET_ASSIGN(auto built, editor.build());
+            // A packed page without room would have none once taken apart either.
+            std::optional<DataPageEditor> editor;
+            if (inPlace == DataPageEditor::InPlace::NotPacked) {
+                JET_ASSIGN(editor, DataPageEditor::parse(format_, *last, pageBytes));
+            }
+            if (editor && editor->canAdd(bytes.size())) {
+                uint8_t slot = editor->add(std::move(bytes), flags);
+                JET_ASSIGN(auto built, editor->build());
                 JET_TRY(pages_.write(*last, std::move(built)));
                 return RowId{*last, slot};
             }

@@ -1,5 +1,6 @@
 #include "jet/tables/long_value_writer.h"
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -21,10 +22,14 @@ Result<RowId> LongValueWriter::addRow(const LongValueMaps* maps, std::span<const
                     JET_ASSIGN(auto* page, pages_.modify(*last));
                     return RowId{*last, DataPageEditor::append(format_, *page, row, 0)};
                 }
-                JET_ASSIGN(auto editor, DataPageEditor::parse(format_, *last, bytes));
-                if (editor.canAdd(row.size())) {
-                    uint8_t slot = editor.add(std::vector<uint8_t>(row.begin(), row.end()), 0);
-                    JET_ASSIGN(auto built, editor.build());
+                // A packed page without room would have none once taken apart either.
+                std::optional<DataPageEditor> editor;
+                if (inPlace == DataPageEditor::InPlace::NotPacked) {
+                    JET_ASSIGN(editor, DataPageEditor::parse(format_, *last, bytes));
+                }
+                if (editor && editor->canAdd(row.size())) {
+                    uint8_t slot = editor->add(std::vector<uint8_t>(row.begin(), row.end()), 0);
+                    JET_ASSIGN(auto built, editor->build());
                     JET_TRY(pages_.write(*last, std::move(built)));
                     return RowId{*last, slot};
                 }
