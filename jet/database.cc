@@ -278,14 +278,17 @@ class JetTransaction final : public Transaction {
     }
 
     Status updateRow(std::string_view table, RowId row, const ColumnValues& changes) override {
+        insertHints_.clear();
         return change(table, [&](RelatedWriter& writer) { return writer.update(row, changes); });
     }
 
     Status deleteRow(std::string_view table, RowId row) override {
+        insertHints_.clear();
         return change(table, [&](RelatedWriter& writer) { return writer.remove(row); });
     }
 
     Status deleteRows(std::string_view table, std::span<const RowId> rows) override {
+        insertHints_.clear();
         return change(table, [&](RelatedWriter& writer) { return writer.remove(rows); });
     }
 
@@ -335,7 +338,7 @@ class JetTransaction final : public Transaction {
         JET_ASSIGN(const TableDefinition* definitionNow, definition(table));
         JET_ASSIGN(const std::vector<Relationship>* relationships, database_.loadRelationships());
         RelatedWriter writer(pages_, context, *relationships, database_.definitionSource(),
-                             *definitionNow, &pending_);
+                             *definitionNow, &pending_, &insertHints_);
         return body(writer);
     }
 
@@ -368,6 +371,8 @@ class JetTransaction final : public Transaction {
     // PendingIndexEntries): a bulk insert is one pass over each tree.
     PendingIndexEntries pending_;
     std::map<std::string, TableDefinition, std::less<>> definitions_;  // by the name asked for
+    // Pages the last inserts used; any other change clears them first.
+    InsertHints insertHints_;
     Status failed_;
 };
 

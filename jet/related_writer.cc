@@ -105,13 +105,14 @@ std::string keyText(const Relationship& relationship, bool referencing,
 RelatedWriter::RelatedWriter(TransactionPages& pages, DatabaseContext& context,
                              const std::vector<Relationship>& relationships,
                              DefinitionSource definitionOf, const TableDefinition& table,
-                             PendingIndexEntries* pending)
+                             PendingIndexEntries* pending, InsertHints* hints)
     : pages_(pages),
       context_(context),
       relationships_(relationships),
       definitionSource_(std::move(definitionOf)),
       table_(table),
-      pending_(pending) {}
+      pending_(pending),
+      hints_(hints) {}
 
 Status RelatedWriter::applyPending() {
     if (pending_ == nullptr || pending_->empty()) return Status::ok();
@@ -248,9 +249,11 @@ Status RelatedWriter::requireReferenced(const Relationship& relationship,
 Result<RowId> RelatedWriter::insert(const ColumnValues& values) {
     auto referencing = bindingAs(table_.def, true);
     if (referencing.empty()) {
-        return TableWriter(pages_, *context_.format, context_.header.codePage, table_, pending_)
+        return TableWriter(pages_, *context_.format, context_.header.codePage, table_, pending_,
+                           hints_)
             .insert(values);
     }
+    if (hints_ != nullptr) hints_->clear();
     // The referenced rows are looked up through their indexes as they are.
     JET_TRY(applyPending());
     TableWriter writer(pages_, *context_.format, context_.header.codePage, table_);

@@ -33,6 +33,7 @@
 #include "jet/pages/transaction_pages.h"
 #include "jet/result.h"
 #include "jet/schema.h"
+#include "jet/table_writer.h"
 #include "jet/tables/database_context.h"
 #include "jet/tables/table_definition.h"
 #include "jet/value.h"
@@ -49,7 +50,8 @@ class RelatedWriter {
     // other change puts them in their trees first.
     RelatedWriter(TransactionPages& pages, DatabaseContext& context,
                   const std::vector<Relationship>& relationships, DefinitionSource definitionOf,
-                  const TableDefinition& table, PendingIndexEntries* pending = nullptr);
+                  const TableDefinition& table, PendingIndexEntries* pending = nullptr,
+                  InsertHints* hints = nullptr);
     ~RelatedWriter();
     RelatedWriter(const RelatedWriter&) = delete;
     RelatedWriter& operator=(const RelatedWriter&) = delete;
@@ -83,6 +85,7 @@ class RelatedWriter {
     DefinitionSource definitionSource_;
     const TableDefinition& table_;
     PendingIndexEntries* pending_;
+    InsertHints* hints_;                     // for an insert that needs no look at another row
     std::unique_ptr<DatabaseContext> view_;  // the transaction's pages, made on first need
 };
 

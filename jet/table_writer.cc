@@ -33,14 +33,29 @@ struct TableWriter::Fields {
 };
 
 TableWriter::TableWriter(TransactionPages& pages, const Format& format, uint16_t codePage,
-                         const TableDefinition& table, PendingIndexEntries* pending)
+                         const TableDefinition& table, PendingIndexEntries* pending,
+                         InsertHints* hints)
     : pages_(pages),
       format_(format),
       codePage_(codePage),
       table_(table),
       allocator_(pages, format),
       longValues_(pages, allocator_, format),
-      indexes_(pages, allocator_, format, table.def.tdefPage, pending, table.def.rowCount) {}
+      indexes_(pages, allocator_, format, table.def.tdefPage, pending, table.def.rowCount),
+      hints_(hints) {
+    if (hints_ != nullptr && hints_->tdefPage != table.def.tdefPage) {
+        hints_->clear();
+        hints_->tdefPage = table.def.tdefPage;
+    }
+}
+
+uint32_t* TableWriter::longValueHint(const Column& column) {
+    if (hints_ == nullptr) return nullptr;
+    for (auto& [number, page] : hints_->longValuePages) {
+        if (number == column.number) return &page;
+    }
+    return &hints_->longValuePages.emplace_back(column.number, 0).second;
+}
 
 std::string TableWriter::tableName() const {
     return "table \"" + table_.def.name + "\"";
@@ -90,7 +105,8 @@ Status TableWriter::encode(size_t i, const Value& value, Fields& fields) {
     auto encoded = encodeField(format_.version, column, value, codePage_);
     if (!encoded) return encoded.status().withContext(tableName());
     if (column.isLongValue()) {
-        JET_ASSIGN(fields.bytes[i], longValues_.write(mapsOf(column), *encoded));
+        JET_ASSIGN(fields.bytes[i],
+                   longValues_.write(mapsOf(column), *encoded, longValueHint(column)));
         return Status::ok();
     }
     if (!valueNeeded(column)) {
@@ -230,7 +246,33 @@ Status TableWriter::changeIndexes(RowId row, IndexKeys before, IndexKeys after,
     return Status::ok();
 }
 
+Result<std::optional<RowId>> TableWriter::placeOn(uint32_t page, std::span<const uint8_t> bytes,
+                                                  uint16_t flags) {
+    if (page >= pages_.pageCount()) return std::optional<RowId>();
+    JET_ASSIGN(auto pageBytes, pages_.read(page));
+    if (pageBytes[0] != static_cast<uint8_t>(PageType::Data) ||
+        loadU32(pageBytes, kDataOwnerOffset) != table_.def.tdefPage) {
+        return std::optional<RowId>();
+    }
+    JET_ASSIGN(auto inPlace, DataPageEditor::canAppend(format_, page, pageBytes, bytes.size()));
+    if (inPlace != DataPageEditor::InPlace::Fits) return std::optional<RowId>();
+    JET_ASSIGN(auto* changed, pages_.modify(page));
+    return std::optional<RowId>(
+        RowId{page, DataPageEditor::append(format_, *changed, bytes, flags)});
+}
+
 Result<RowId> TableWriter::place(std::vector<uint8_t> bytes, uint16_t flags, uint32_t avoidPage) {
+    if (hints_ != nullptr && hints_->dataPage != 0 && hints_->dataPage != avoidPage) {
+        JET_ASSIGN(auto placed, placeOn(hints_->dataPage, bytes, flags));
+        if (placed) return *placed;
+    }
+    JET_ASSIGN(RowId placed, placeFound(std::move(bytes), flags, avoidPage));
+    if (hints_ != nullptr) hints_->dataPage = placed.page;
+    return placed;
+}
+
+Result<RowId> TableWriter::placeFound(std::vector<uint8_t> bytes, uint16_t flags,
+                                      uint32_t avoidPage) {
     JET_ASSIGN(auto last, allocator_.lastInMap(table_.ownedPages));
     if (last && *last != avoidPage && *last < pages_.pageCount()) {
         JET_ASSIGN(auto pageBytes, pages_.read(*last));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,11 +22,26 @@
 
 namespace jet {
 
+// Where a transaction's inserts into one table last put a row and each long
+// value, for the next insert to try those pages before it looks up the last
+// page of their maps. Pages only join the maps while a transaction does
+// nothing but insert into the table, so the owner clears the hints before
+// any other change.
+struct InsertHints {
+    uint32_t tdefPage = 0;                                      // the table they are for
+    uint32_t dataPage = 0;                                      // 0 for none
+    std::vector<std::pair<uint16_t, uint32_t>> longValuePages;  // column number, page
+
+    void clear() { *this = InsertHints{}; }
+};
+
 class TableWriter {
   public:
-    // With `pending`, the index entries of inserted rows wait there.
+    // With `pending`, the index entries of inserted rows wait there; with
+    // `hints`, inserts try the pages the last one used (see InsertHints).
     TableWriter(TransactionPages& pages, const Format& format, uint16_t codePage,
-                const TableDefinition& table, PendingIndexEntries* pending = nullptr);
+                const TableDefinition& table, PendingIndexEntries* pending = nullptr,
+                InsertHints* hints = nullptr);
 
     // Columns left out are NULL (No for Yes/No) or take the next AutoNumber.
     Result<RowId> insert(const ColumnValues& values);
@@ -56,6 +72,12 @@ class TableWriter {
     Status changeIndexes(RowId row, IndexKeys before, IndexKeys after, const Fields* newFields);
     // Puts a row image on a page of the table with room, or a new page.
     Result<RowId> place(std::vector<uint8_t> bytes, uint16_t flags, uint32_t avoidPage);
+    // place() without the hints: the last page of the table's map, or a new one.
+    Result<RowId> placeFound(std::vector<uint8_t> bytes, uint16_t flags, uint32_t avoidPage);
+    // Adds the row to `page` when it is a packed data page of the table with room.
+    Result<std::optional<RowId>> placeOn(uint32_t page, std::span<const uint8_t> bytes,
+                                         uint16_t flags);
+    uint32_t* longValueHint(const Column& column);
     Status setSlot(RowId where, uint16_t flags, std::vector<uint8_t> bytes, bool* fitted);
     Status adjustDefinition(int rowDelta, std::optional<uint32_t> autoNumber);
     Status releaseLongValues(const Fields& fields, const std::vector<bool>* only);
@@ -67,6 +89,7 @@ class TableWriter {
     PageAllocator allocator_;
     LongValueWriter longValues_;
     IndexWriter indexes_;
+    InsertHints* hints_;
 };
 
 }  // namespace jet

@@ -9,7 +9,29 @@
 
 namespace jet {
 
-Result<RowId> LongValueWriter::addRow(const LongValueMaps* maps, std::span<const uint8_t> row) {
+Result<RowId> LongValueWriter::addRow(const LongValueMaps* maps, std::span<const uint8_t> row,
+                                      uint32_t* lastPage) {
+    // A column without maps has no page to come back to.
+    if (maps == nullptr) lastPage = nullptr;
+    if (lastPage != nullptr && *lastPage != 0 && *lastPage < pages_.pageCount()) {
+        JET_ASSIGN(auto bytes, pages_.read(*lastPage));
+        if (bytes[0] == static_cast<uint8_t>(PageType::Data) &&
+            loadU32(bytes, kDataOwnerOffset) == kLvalOwner) {
+            JET_ASSIGN(auto inPlace,
+                       DataPageEditor::canAppend(format_, *lastPage, bytes, row.size()));
+            if (inPlace == DataPageEditor::InPlace::Fits) {
+                JET_ASSIGN(auto* page, pages_.modify(*lastPage));
+                return RowId{*lastPage, DataPageEditor::append(format_, *page, row, 0)};
+            }
+        }
+    }
+    JET_ASSIGN(RowId added, addRowFound(maps, row));
+    if (lastPage != nullptr) *lastPage = added.page;
+    return added;
+}
+
+Result<RowId> LongValueWriter::addRowFound(const LongValueMaps* maps,
+                                           std::span<const uint8_t> row) {
     if (maps != nullptr) {
         JET_ASSIGN(auto last, allocator_.lastInMap(maps->ownedPages));
         if (last && *last < pages_.pageCount()) {
@@ -53,7 +75,8 @@ Result<RowId> LongValueWriter::addRow(const LongValueMaps* maps, std::span<const
 }
 
 Result<std::vector<uint8_t>> LongValueWriter::write(const LongValueMaps* maps,
-                                                    std::span<const uint8_t> data) {
+                                                    std::span<const uint8_t> data,
+                                                    uint32_t* lastPage) {
     if (data.size() > kMaxLongValueLength) {
         return Status::invalidArgument("a long value of " + std::to_string(data.size()) +
                                        " bytes is larger than a field can hold");
@@ -61,7 +84,7 @@ Result<std::vector<uint8_t>> LongValueWriter::write(const LongValueMaps* maps,
     if (data.size() <= kMaxInlineLongValue) return makeInlineLongValue(data);
     // One row needs its slot too; keep a little of the page for the row table.
     if (data.size() + 2 <= singleRowCapacity(format_.version)) {
-        JET_ASSIGN(RowId where, addRow(maps, data));
+        JET_ASSIGN(RowId where, addRow(maps, data, lastPage));
         JET_ASSIGN(auto header, makeSingleRowHeader(data.size(), where));
         return std::vector<uint8_t>(header.begin(), header.end());
     }
@@ -72,7 +95,7 @@ Result<std::vector<uint8_t>> LongValueWriter::write(const LongValueMaps* maps,
     for (size_t i = chunks; i-- > 0;) {
         size_t from = i * chunk;
         size_t length = std::min(chunk, data.size() - from);
-        JET_ASSIGN(next, addRow(maps, makeChainChunk(next, data.subspan(from, length))));
+        JET_ASSIGN(next, addRow(maps, makeChainChunk(next, data.subspan(from, length)), lastPage));
     }
     JET_ASSIGN(auto header, makeChainHeader(data.size(), next));
     return std::vector<uint8_t>(header.begin(), header.end());

@@ -19,15 +19,21 @@ class LongValueWriter {
     LongValueWriter(TransactionPages& pages, PageAllocator& allocator, const Format& format)
         : pages_(pages), allocator_(allocator), format_(format) {}
 
-    // Stores `data` and returns the field bytes the row keeps.
-    Result<std::vector<uint8_t>> write(const LongValueMaps* maps, std::span<const uint8_t> data);
+    // Stores `data` and returns the field bytes the row keeps. With `lastPage`
+    // (0 for none), its rows go to that page first while it has room, and it
+    // is left naming the page that took the last of them; the caller vouches
+    // that the page is in the column's map.
+    Result<std::vector<uint8_t>> write(const LongValueMaps* maps, std::span<const uint8_t> data,
+                                       uint32_t* lastPage = nullptr);
     // Marks the LVAL rows of a stored field deleted; pages left empty are
     // given back to the file.
     Status release(const LongValueMaps* maps, std::span<const uint8_t> field);
 
   private:
     // Adds one row to an LVAL page of the column with room, or a new one.
-    Result<RowId> addRow(const LongValueMaps* maps, std::span<const uint8_t> row);
+    Result<RowId> addRow(const LongValueMaps* maps, std::span<const uint8_t> row,
+                         uint32_t* lastPage);
+    Result<RowId> addRowFound(const LongValueMaps* maps, std::span<const uint8_t> row);
 
     TransactionPages& pages_;
     PageAllocator& allocator_;

@@ -159,6 +159,49 @@ TEST_P(TransactionTest, WaitingIndexEntriesKeepTheRules) {
     }
 }
 
+// Inserts try the pages the previous insert used; a delete or an update in
+// between gives long-value pages back to the file, where the next inserts
+// may find them again. Whatever mix one transaction makes, every row lands on
+// a page of its table's maps and the file stays sound.
+TEST_P(TransactionTest, InsertsAfterOtherChangesLandInTheTablesPages) {
+    auto letter = [](int i) { return static_cast<char>('a' + i % 26); };
+    auto path = newCardFile(dir_, GetParam());
+    {
+        auto db = writetest::openWritable(path);
+        ASSERT_TRUE(db);
+        auto transaction = db->beginTransaction();
+        ASSERT_TRUE(transaction);
+        std::vector<jet::RowId> added;
+        auto insert = [&](int from, int count) {
+            for (int i = from; i < from + count; ++i) {
+                auto row = (*transaction)
+                               ->insertRow("Cards", {{"Name", "card " + std::to_string(i)},
+                                                     {"CardText", std::string(300, letter(i))}});
+                ASSERT_TRUE(row) << i << ": " << row.status().message();
+                added.push_back(*row);
+            }
+        };
+        insert(0, 120);
+        // Whole pages of long values go back to the file.
+        for (size_t i = 10; i < 60; ++i) ASSERT_TRUE((*transaction)->deleteRow("Cards", added[i]));
+        insert(120, 40);
+        ASSERT_TRUE(
+            (*transaction)->updateRow("Cards", added[70], {{"CardText", std::string("short")}}));
+        insert(160, 40);
+        ASSERT_TRUE((*transaction)->commit());
+    }
+    auto rows = readRows(path, "Cards");
+    ASSERT_EQ(rows.size(), 1u + 200u - 50u);
+    EXPECT_EQ(rows.back().values[2], Value(std::string(300, letter(199))));
+    writetest::expectIndexesMatchRows(path, "Cards");
+    auto report = jet::checkDatabaseFile(path.string());
+    ASSERT_TRUE(report) << report.status().message();
+    EXPECT_TRUE(report->isSound());
+    if (codectest::haveMdbtools()) {
+        EXPECT_EQ(writetest::mdbExport(path, "Cards").size(), 1u + rows.size());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothVersions, TransactionTest,
                          ::testing::Values(jet::JetVersion::Jet3, jet::JetVersion::Jet4),
                          [](const auto& param) {
