@@ -46,6 +46,9 @@ char asciiLower(char c) {
 }  // namespace
 
 bool namesMatch(std::string_view a, std::string_view b) {
+    // Names are mostly given as spelled: one compare of the bytes settles those.
+    if (a.size() != b.size()) return false;
+    if (a == b) return true;
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }

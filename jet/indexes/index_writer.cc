@@ -103,11 +103,11 @@ Status IndexWriter::rebuild(const RealIndex& index, std::string_view name,
     } else {
         std::sort(entries.begin(), entries.end(), before);
     }
-    return layOut(index, std::move(oldPages), entries).withContext(where);
+    return layOut(index, std::move(oldPages), std::move(entries)).withContext(where);
 }
 
 Status IndexWriter::layOut(const RealIndex& index, std::vector<uint32_t> oldPages,
-                           const std::vector<IndexEntry>& entries) {
+                           std::vector<IndexEntry> entries) {
     size_t space = indexEntrySpace(format_.version);
     // Pages to reuse (the root is kept for the top of the tree).
     std::deque<uint32_t> spare;
@@ -125,7 +125,7 @@ Status IndexWriter::layOut(const RealIndex& index, std::vector<uint32_t> oldPage
         return page;
     };
 
-    auto level = fill(IndexPageKind::Leaf, entries, space);
+    auto level = fill(IndexPageKind::Leaf, std::move(entries), space);
     IndexPageKind kind = IndexPageKind::Leaf;
     std::vector<std::pair<uint32_t, IndexPage>> written;
     while (true) {

@@ -59,7 +59,7 @@ class IndexWriter {
 
   private:
     Status layOut(const RealIndex& index, std::vector<uint32_t> oldPages,
-                  const std::vector<IndexEntry>& entries);
+                  std::vector<IndexEntry> entries);
 
     TransactionPages& pages_;
     PageAllocator& allocator_;

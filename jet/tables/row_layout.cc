@@ -268,23 +268,29 @@ Result<std::vector<uint8_t>> buildRow(JetVersion version, const TableDef& def,
                                        "\" has more columns than a Jet 3 row can hold");
     }
 
-    std::vector<uint8_t> row(geometry.base + fixedEnd, 0);
+    // Room for the longest the row can come out, so it is made once.
+    std::size_t givenBytes = 0;
+    for (const RawField& field : fields) givenBytes += field.bytes.size();
+    const std::size_t maskLength = maskBytes(columnCount);
+    std::vector<uint8_t> row;
+    row.reserve(geometry.base + fixedEnd + givenBytes + maskLength + 3 * slotCount + 32);
+    row.resize(geometry.base + fixedEnd, 0);
     if (version == JetVersion::Jet3) {
         row[0] = static_cast<uint8_t>(columnCount);
     } else {
         row[0] = static_cast<uint8_t>(columnCount & 0xFF);
         row[1] = static_cast<uint8_t>(columnCount >> 8);
     }
-    std::vector<uint8_t> mask(maskBytes(columnCount), 0);
-    std::vector<std::span<const uint8_t>> slots(slotCount);
-    std::vector<bool> slotTaken(slotCount, false);
+    struct Slot {
+        std::span<const uint8_t> bytes;
+        bool taken = false;
+    };
+    std::vector<Slot> slots(slotCount);
 
     for (std::size_t i = 0; i < def.columns.size(); ++i) {
         const Column& column = def.columns[i];
         const RawField& field = fields[i];
         if (!field.present) continue;
-        mask[column.number / 8u] =
-            static_cast<uint8_t>(mask[column.number / 8u] | (1u << (column.number % 8u)));
         if (column.type == ColumnType::Boolean) continue;
         if (column.isFixed()) {
             if (field.bytes.size() != fixedSize(column)) {
@@ -296,22 +302,21 @@ Result<std::vector<uint8_t>> buildRow(JetVersion version, const TableDef& def,
                 field.bytes.begin(), field.bytes.end(),
                 row.begin() + static_cast<std::ptrdiff_t>(geometry.base + column.fixedOffset));
         } else {
-            if (slotTaken[column.varIndex]) {
+            if (slots[column.varIndex].taken) {
                 return Status::invalidArgument("table \"" + def.name +
                                                "\": " + columnLabel(column) +
                                                " shares its variable slot with another column");
             }
-            slotTaken[column.varIndex] = true;
-            slots[column.varIndex] = field.bytes;
+            slots[column.varIndex] = {field.bytes, true};
         }
     }
 
     std::vector<std::size_t> offsets;
     offsets.reserve(slotCount + 1);
     std::size_t varBytes = 0;
-    for (const auto& slot : slots) varBytes += slot.size();
+    for (const auto& slot : slots) varBytes += slot.bytes.size();
     const std::size_t eod = row.size() + varBytes;
-    std::size_t length = eod + mask.size();
+    std::size_t length = eod + maskLength;
     std::size_t jumpCount = 0;
     if (variableArea) {
         if (version == JetVersion::Jet3) {
@@ -332,7 +337,7 @@ Result<std::vector<uint8_t>> buildRow(JetVersion version, const TableDef& def,
     if (variableArea) {
         for (const auto& slot : slots) {
             offsets.push_back(row.size());
-            row.insert(row.end(), slot.begin(), slot.end());
+            row.insert(row.end(), slot.bytes.begin(), slot.bytes.end());
         }
         offsets.push_back(row.size());
         if (version == JetVersion::Jet3) {
@@ -342,7 +347,15 @@ Result<std::vector<uint8_t>> buildRow(JetVersion version, const TableDef& def,
             appendU16(row, slotCount);
         }
     }
-    row.insert(row.end(), mask.begin(), mask.end());
+    // The null mask comes last: a set bit for each column with a value (Yes for Yes/No).
+    const std::size_t maskStart = row.size();
+    row.resize(maskStart + maskLength, 0);
+    for (std::size_t i = 0; i < def.columns.size(); ++i) {
+        if (!fields[i].present) continue;
+        const std::size_t number = def.columns[i].number;
+        row[maskStart + number / 8u] =
+            static_cast<uint8_t>(row[maskStart + number / 8u] | (1u << (number % 8u)));
+    }
     return row;
 }
 
