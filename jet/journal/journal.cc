@@ -31,7 +31,7 @@ bool isUnreadable(const Status& status) {
 }  // namespace
 
 std::string Journal::pathFor(const std::string& databasePath) {
-    return resolvedPath(databasePath) + "-journal";
+    return besideResolved(resolvedPath(databasePath));
 }
 
 Result<Journal> Journal::openForWriting(FileSystem& fs, const std::string& path) {
@@ -402,7 +402,7 @@ Result<bool> recoverIfNeeded(FileSystem& fs, const std::string& databasePath, Wr
                              File* database) {
     std::vector<std::string> candidates{Journal::pathFor(databasePath)};
     if (database) {
-        auto other = otherWritersJournal(*database, resolvedPath(databasePath));
+        auto other = otherWritersJournal(*database, databasePath);
         if (other) candidates.push_back(std::move(*other));
     }
     std::vector<std::string> journals;

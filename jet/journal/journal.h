@@ -95,6 +95,10 @@ class Journal {
     // Beside the database's resolved path (io/resolved_path.h): every path
     // that reaches the file through symbolic links finds the same journal.
     static std::string pathFor(const std::string& databasePath);
+    // The same for a name resolved already.
+    static std::string besideResolved(const std::string& resolvedName) {
+        return resolvedName + "-journal";
+    }
 
     // Opens the journal at `path` for a transaction, making it when missing.
     // An unreadable one is emptied and given a fresh idle header (rule 5).

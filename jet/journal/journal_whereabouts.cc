@@ -1,5 +1,6 @@
 #include "jet/journal/journal_whereabouts.h"
 
+#include "jet/io/resolved_path.h"
 #include "jet/journal/journal.h"
 
 namespace jet {
@@ -19,8 +20,9 @@ WriterTag readWriterTag(File& database, const std::string& ownName) {
     return found;
 }
 
-std::optional<std::string> otherWritersJournal(File& database, const std::string& ownName) {
-    auto other = readWriterTag(database, ownName).otherName;
+std::optional<std::string> otherWritersJournal(File& database, const std::string& databasePath) {
+    if (!database.readTag(kWriterTag)) return std::nullopt;
+    auto other = readWriterTag(database, resolvedPath(databasePath)).otherName;
     if (!other) return std::nullopt;
     return Journal::pathFor(*other);
 }

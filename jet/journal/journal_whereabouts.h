@@ -43,8 +43,10 @@ struct WriterTag {
 // this file, counts as none.
 WriterTag readWriterTag(File& database, const std::string& ownName);
 
-// The other name's journal, or none.
-std::optional<std::string> otherWritersJournal(File& database, const std::string& ownName);
+// The journal of the other name the tag on `database` leads to, seen from
+// the open through `databasePath`, or none. Resolves the path only when
+// there is a tag.
+std::optional<std::string> otherWritersJournal(File& database, const std::string& databasePath);
 
 // Sets the tag to `ownName` and makes it durable. OK where the file system
 // keeps no tags.

@@ -28,8 +28,8 @@ Pager::Pager(FileSystem& fs, File& database, std::string databasePath, uint32_t 
     : fs_(fs),
       database_(database),
       databasePath_(std::move(databasePath)),
-      journalPath_(Journal::pathFor(databasePath_)),
       resolvedName_(resolvedPath(databasePath_)),
+      journalPath_(Journal::besideResolved(resolvedName_)),
       pageSize_(pageSize),
       options_(options) {}
 

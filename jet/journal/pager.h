@@ -102,8 +102,8 @@ class Pager {
     FileSystem& fs_;
     File& database_;
     std::string databasePath_;
-    std::string journalPath_;
     std::string resolvedName_;  // the name the journal's is made from
+    std::string journalPath_;
     uint32_t pageSize_;
     PagerOptions options_;
     std::atomic<bool> closed_ = false;

@@ -28,7 +28,7 @@ int64_t coarseNowNs() {
 ChangeWatch::ChangeWatch(std::string databasePath, std::chrono::milliseconds busyWait)
     : databasePath_(std::move(databasePath)),
       resolvedName_(resolvedPath(databasePath_)),
-      journal_(Journal::pathFor(databasePath_)),
+      journal_(Journal::besideResolved(resolvedName_)),
       busyWait_(busyWait) {}
 
 Result<ChangeWatch::Look> ChangeWatch::lookNow() {

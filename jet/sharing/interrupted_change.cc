@@ -1,6 +1,5 @@
 #include "jet/sharing/interrupted_change.h"
 
-#include "jet/io/resolved_path.h"
 #include "jet/journal/journal.h"
 #include "jet/journal/journal_whereabouts.h"
 
@@ -113,7 +112,7 @@ Result<InterruptedChange> settleInterruptedChange(FileSystem& fs, const std::str
                              options));
     if (settled != InterruptedChange::None) return settled;
     // A writer through another name of the file journals beside that name.
-    auto other = otherWritersJournal(overlay.database(), resolvedPath(databasePath));
+    auto other = otherWritersJournal(overlay.database(), databasePath);
     if (!other) return settled;
     return settleJournal(fs, databasePath, *other, lockFile, overlay, options);
 }
