@@ -62,6 +62,7 @@ Result<ChangeWatch::Look> ChangeWatch::lookNow() {
     look.database.file = FileIdentity::of(info);
     look.database.size = static_cast<uint64_t>(info.st_size);
     look.database.modifiedNs = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+    look.database.links = static_cast<uint64_t>(info.st_nlink);
     return look;
 }
 
@@ -97,7 +98,7 @@ Status ChangeWatch::lookAtOtherJournal(Look& look) {
 }
 
 Result<bool> ChangeWatch::otherChangedSinceLook() {
-    if (taggedOtherName() != known_.otherName) return true;
+    if (known_.database.links > 1 && taggedOtherName() != known_.otherName) return true;
     if (known_.otherName.empty()) return false;
     // The other name's users may all have left and its journal been
     // removed: the one held is looked at only while it is still there.

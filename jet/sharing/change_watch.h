@@ -23,9 +23,14 @@
 //
 // A writer through another name of the file (a hard link elsewhere, a bind
 // mount) journals beside that name, which the file's tag tells
-// (journal_whereabouts.h): each look reads the tag too (one extended
-// attribute read) and, while it names another name of the file, watches
-// that name's journal header as well as our own.
+// (journal_whereabouts.h). Every full look reads the tag (one extended
+// attribute read) and, while it names another name of the file, every look
+// watches that name's journal header as well as our own. Between full looks
+// the tag is read again only while the file has more than one name (its
+// link count at the last full look): a file with one name gains a writer
+// through another only by a bind mount of the file itself, whose first
+// commit the next full look then notices, as before there were tags. This
+// keeps a move of everyone else at one read of a journal header.
 #pragma once
 
 #include <chrono>
@@ -93,6 +98,7 @@ class ChangeWatch {
         FileIdentity file;
         uint64_t size = 0;
         int64_t modifiedNs = 0;
+        uint64_t links = 1;  // names the file has in its file system
 
         bool operator==(const DatabaseIdentity&) const = default;
     };
