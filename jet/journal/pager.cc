@@ -76,21 +76,7 @@ Result<PageTransaction> Pager::begin() {
 Result<PageTransaction> Pager::beginLocked() {
     JET_ASSIGN(Journal journal, Journal::openForWriting(fs_, journalPath_));
     foreignJournal_ = false;
-    if (journal.condition() == JournalCondition::Hot) {
-        // Another writer died in the middle of its transaction; its journal
-        // is left as it is when the file is no longer the one it changed.
-        JET_ASSIGN(bool own, journal.belongsTo(database_));
-        if (!own) {
-            foreignJournal_ = true;
-            return journal.notItsFile(database_);
-        }
-        auto recovered = journal.recover(database_);
-        if (!recovered) {
-            return recovered.status().withContext(
-                databasePath_ + ": cannot recover the change a crash interrupted");
-        }
-        if (*recovered) rolledBack_ = true;
-    }
+    if (journal.condition() == JournalCondition::Hot) JET_TRY(recoverHot(journal));
     // Read at every transaction: a writer through another name may have
     // taken the tag since our last one.
     WriterTag tag = readWriterTag(database_, resolvedName_);
@@ -113,6 +99,23 @@ Result<PageTransaction> Pager::beginLocked() {
     return PageTransaction(*this, std::move(journal), pageSize_, length);
 }
 
+Status Pager::recoverHot(Journal& journal) {
+    // Another writer died in the middle of its transaction; its journal is
+    // left as it is when the file is no longer the one it changed.
+    JET_ASSIGN(bool own, journal.belongsTo(database_));
+    if (!own) {
+        foreignJournal_ = true;
+        return journal.notItsFile(database_);
+    }
+    auto recovered = journal.recover(database_);
+    if (!recovered) {
+        return recovered.status().withContext(databasePath_ +
+                                              ": cannot recover the change a crash interrupted");
+    }
+    if (*recovered) rolledBack_ = true;
+    return Status::ok();
+}
+
 Status Pager::recoverOtherNamesJournal(const std::string& otherName) {
     // Left as a rollback through its own name leaves it: idle, for the
     // change stamps of that name's readers.
@@ -126,19 +129,7 @@ Status Pager::recoverOtherNamesJournal(const std::string& otherName) {
         journal.condition() == JournalCondition::Idle) {
         return Status::ok();
     }
-    if (journal.condition() == JournalCondition::Hot) {
-        JET_ASSIGN(bool own, journal.belongsTo(database_));
-        if (!own) {
-            foreignJournal_ = true;
-            return journal.notItsFile(database_);
-        }
-        auto recovered = journal.recover(database_);
-        if (!recovered) {
-            return recovered.status().withContext(
-                databasePath_ + ": cannot recover the change a crash interrupted");
-        }
-        if (*recovered) rolledBack_ = true;
-    }
+    if (journal.condition() == JournalCondition::Hot) JET_TRY(recoverHot(journal));
     return journal.markIdle();
 }
 

@@ -90,6 +90,9 @@ class Pager {
     // Ends a change left half done in the journal of another name of the
     // file, as the file's tag tells (journal_whereabouts.h).
     Status recoverOtherNamesJournal(const std::string& otherName);
+    // Rolls back (or keeps, when whole) the transaction of a hot journal
+    // that proves it belongs to the database; refuses one that does not.
+    Status recoverHot(Journal& journal);
     // Called by a transaction before its journal first holds it: the file's
     // tag then leads every other name of the file to our journal.
     Status claimJournal();
