@@ -9,7 +9,14 @@
 
 namespace jet::utf8 {
 
-// Appends the UTF-8 form of a code point (at most U+10FFFF, not a surrogate).
+// The longest UTF-8 form of a code point, in bytes.
+inline constexpr std::size_t kMaxBytes = 4;
+
+// Writes the UTF-8 form of a code point (at most U+10FFFF, not a surrogate)
+// at `out`, which has room for kMaxBytes, and returns its length.
+std::size_t encode(char32_t codePoint, char* out);
+
+// Appends the UTF-8 form of a code point, as encode() writes it.
 void append(std::string& out, char32_t codePoint);
 
 // Reads the code point that starts at `pos` and moves `pos` past it. Returns

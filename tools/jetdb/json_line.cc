@@ -47,30 +47,6 @@ size_t numberLength(std::string_view text) {
     return i;
 }
 
-// Writes the UTF-8 form of `c` at `out`, returning its length.
-size_t putUtf8(char* out, char32_t c) {
-    if (c < 0x80) {
-        out[0] = static_cast<char>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (c >> 6));
-        out[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (c >> 12));
-        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (c >> 18));
-    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (c & 0x3F));
-    return 4;
-}
-
 bool isPlainByte(unsigned char c) {
     return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
 }
@@ -309,7 +285,7 @@ class LineReader {
             case 'u': {
                 char32_t codePoint = 0;
                 if (!escapedCodePoint(codePoint)) return false;
-                length = putUtf8(out, codePoint);
+                length = jet::utf8::encode(codePoint, out);
                 return true;
             }
             default:
