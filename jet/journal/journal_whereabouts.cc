@@ -5,9 +5,12 @@
 
 namespace jet {
 
-WriterTag readWriterTag(File& database, const std::string& ownName) {
+namespace {
+
+// What a tag's value says, seen from the open through `ownName`.
+WriterTag interpretTag(File& database, std::optional<std::string> name,
+                       const std::string& ownName) {
     WriterTag found;
-    auto name = database.readTag(kWriterTag);
     if (!name) return found;
     if (*name == ownName) {
         found.ours = true;
@@ -20,9 +23,16 @@ WriterTag readWriterTag(File& database, const std::string& ownName) {
     return found;
 }
 
+}  // namespace
+
+WriterTag readWriterTag(File& database, const std::string& ownName) {
+    return interpretTag(database, database.readTag(kWriterTag), ownName);
+}
+
 std::optional<std::string> otherWritersJournal(File& database, const std::string& databasePath) {
-    if (!database.readTag(kWriterTag)) return std::nullopt;
-    auto other = readWriterTag(database, resolvedPath(databasePath)).otherName;
+    auto name = database.readTag(kWriterTag);
+    if (!name) return std::nullopt;
+    auto other = interpretTag(database, std::move(name), resolvedPath(databasePath)).otherName;
     if (!other) return std::nullopt;
     return Journal::pathFor(*other);
 }
