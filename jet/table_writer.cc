@@ -6,6 +6,7 @@
 
 #include "jet/indexes/index_key.h"
 #include "jet/pages/data_page_editor.h"
+#include "jet/pages/row_placement.h"
 #include "jet/tables/row_layout.h"
 #include "jet/tables/value_codec.h"
 #include "jet/util/byte_order.h"
@@ -246,71 +247,35 @@ Status TableWriter::changeIndexes(RowId row, IndexKeys before, IndexKeys after,
     return Status::ok();
 }
 
-Result<std::optional<RowId>> TableWriter::placeOn(uint32_t page, std::span<const uint8_t> bytes,
-                                                  uint16_t flags) {
-    if (page >= pages_.pageCount()) return std::optional<RowId>();
-    JET_ASSIGN(auto pageBytes, pages_.read(page));
-    if (pageBytes[0] != static_cast<uint8_t>(PageType::Data) ||
-        loadU32(pageBytes, kDataOwnerOffset) != table_.def.tdefPage) {
-        return std::optional<RowId>();
-    }
-    JET_ASSIGN(auto inPlace, DataPageEditor::canAppend(format_, page, pageBytes, bytes.size()));
-    if (inPlace != DataPageEditor::InPlace::Fits) return std::optional<RowId>();
-    JET_ASSIGN(auto* changed, pages_.modify(page));
-    return std::optional<RowId>(
-        RowId{page, DataPageEditor::append(format_, *changed, bytes, flags)});
-}
-
 Result<RowId> TableWriter::place(std::vector<uint8_t> bytes, uint16_t flags, uint32_t avoidPage) {
     if (hints_ != nullptr && hints_->dataPage != 0 && hints_->dataPage != avoidPage) {
-        JET_ASSIGN(auto placed, placeOn(hints_->dataPage, bytes, flags));
-        if (placed) return *placed;
+        JET_ASSIGN(auto slot, addRowToPage(pages_, format_, hints_->dataPage, table_.def.tdefPage,
+                                           bytes, flags, false));
+        if (slot) return RowId{hints_->dataPage, *slot};
     }
-    JET_ASSIGN(RowId placed, placeFound(std::move(bytes), flags, avoidPage));
+    JET_ASSIGN(RowId placed, placeFound(bytes, flags, avoidPage));
     if (hints_ != nullptr) hints_->dataPage = placed.page;
     return placed;
 }
 
-Result<RowId> TableWriter::placeFound(std::vector<uint8_t> bytes, uint16_t flags,
+Result<RowId> TableWriter::placeFound(std::span<const uint8_t> bytes, uint16_t flags,
                                       uint32_t avoidPage) {
     JET_ASSIGN(auto last, allocator_.lastInMap(table_.ownedPages));
-    if (last && *last != avoidPage && *last < pages_.pageCount()) {
-        JET_ASSIGN(auto pageBytes, pages_.read(*last));
-        if (pageBytes[0] == static_cast<uint8_t>(PageType::Data) &&
-            loadU32(pageBytes, kDataOwnerOffset) == table_.def.tdefPage) {
-            JET_ASSIGN(auto inPlace,
-                       DataPageEditor::canAppend(format_, *last, pageBytes, bytes.size()));
-            if (inPlace == DataPageEditor::InPlace::Fits) {
-                JET_ASSIGN(auto* page, pages_.modify(*last));
-                return RowId{*last, DataPageEditor::append(format_, *page, bytes, flags)};
-            }
-            // A packed page without room would have none once taken apart either.
-            std::optional<DataPageEditor> editor;
-            if (inPlace == DataPageEditor::InPlace::NotPacked) {
-                JET_ASSIGN(editor, DataPageEditor::parse(format_, *last, pageBytes));
-            }
-            if (editor && editor->canAdd(bytes.size())) {
-                uint8_t slot = editor->add(std::move(bytes), flags);
-                JET_ASSIGN(auto built, editor->build());
-                JET_TRY(pages_.write(*last, std::move(built)));
-                return RowId{*last, slot};
-            }
-        }
+    if (last && *last != avoidPage) {
+        JET_ASSIGN(auto slot,
+                   addRowToPage(pages_, format_, *last, table_.def.tdefPage, bytes, flags, true));
+        if (slot) return RowId{*last, *slot};
     }
     if (table_.ownedPages.isNull()) {
         return Status::notSupported(tableName() + " has no page map to add a page to");
     }
     JET_ASSIGN(uint32_t page, allocator_.allocate());
-    JET_ASSIGN(auto* fresh, pages_.modify(page));
-    DataPageEditor::initialize(format_, *fresh, table_.def.tdefPage);
-    JET_ASSIGN(auto inPlace, DataPageEditor::canAppend(format_, page, *fresh, bytes.size()));
-    if (inPlace != DataPageEditor::InPlace::Fits) {
-        return Status::invalidArgument(tableName() + ": the row is too big for a page");
-    }
-    uint8_t slot = DataPageEditor::append(format_, *fresh, bytes, flags);
+    JET_ASSIGN(bool fits,
+               startPageWithRow(pages_, format_, page, table_.def.tdefPage, bytes, flags));
+    if (!fits) return Status::invalidArgument(tableName() + ": the row is too big for a page");
     JET_TRY(allocator_.setInMap(table_.ownedPages, page, true));
     JET_TRY(allocator_.setInMap(table_.freePages, page, true));
-    return RowId{page, slot};
+    return RowId{page, 0};
 }
 
 Status TableWriter::setSlot(RowId where, uint16_t flags, std::vector<uint8_t> bytes, bool* fitted) {

@@ -73,10 +73,7 @@ class TableWriter {
     // Puts a row image on a page of the table with room, or a new page.
     Result<RowId> place(std::vector<uint8_t> bytes, uint16_t flags, uint32_t avoidPage);
     // place() without the hints: the last page of the table's map, or a new one.
-    Result<RowId> placeFound(std::vector<uint8_t> bytes, uint16_t flags, uint32_t avoidPage);
-    // Adds the row to `page` when it is a packed data page of the table with room.
-    Result<std::optional<RowId>> placeOn(uint32_t page, std::span<const uint8_t> bytes,
-                                         uint16_t flags);
+    Result<RowId> placeFound(std::span<const uint8_t> bytes, uint16_t flags, uint32_t avoidPage);
     uint32_t* longValueHint(const Column& column);
     Status setSlot(RowId where, uint16_t flags, std::vector<uint8_t> bytes, bool* fitted);
     Status adjustDefinition(int rowDelta, std::optional<uint32_t> autoNumber);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "jet/pages/data_page_editor.h"
+#include "jet/pages/row_placement.h"
 #include "jet/util/byte_order.h"
 
 namespace jet {
@@ -13,17 +14,9 @@ Result<RowId> LongValueWriter::addRow(const LongValueMaps* maps, std::span<const
                                       uint32_t* lastPage) {
     // A column without maps has no page to come back to.
     if (maps == nullptr) lastPage = nullptr;
-    if (lastPage != nullptr && *lastPage != 0 && *lastPage < pages_.pageCount()) {
-        JET_ASSIGN(auto bytes, pages_.read(*lastPage));
-        if (bytes[0] == static_cast<uint8_t>(PageType::Data) &&
-            loadU32(bytes, kDataOwnerOffset) == kLvalOwner) {
-            JET_ASSIGN(auto inPlace,
-                       DataPageEditor::canAppend(format_, *lastPage, bytes, row.size()));
-            if (inPlace == DataPageEditor::InPlace::Fits) {
-                JET_ASSIGN(auto* page, pages_.modify(*lastPage));
-                return RowId{*lastPage, DataPageEditor::append(format_, *page, row, 0)};
-            }
-        }
+    if (lastPage != nullptr && *lastPage != 0) {
+        JET_ASSIGN(auto slot, addRowToPage(pages_, format_, *lastPage, kLvalOwner, row, 0, false));
+        if (slot) return RowId{*lastPage, *slot};
     }
     JET_ASSIGN(RowId added, addRowFound(maps, row));
     if (lastPage != nullptr) *lastPage = added.page;
@@ -34,44 +27,22 @@ Result<RowId> LongValueWriter::addRowFound(const LongValueMaps* maps,
                                            std::span<const uint8_t> row) {
     if (maps != nullptr) {
         JET_ASSIGN(auto last, allocator_.lastInMap(maps->ownedPages));
-        if (last && *last < pages_.pageCount()) {
-            JET_ASSIGN(auto bytes, pages_.read(*last));
-            if (bytes[0] == static_cast<uint8_t>(PageType::Data) &&
-                loadU32(bytes, kDataOwnerOffset) == kLvalOwner) {
-                JET_ASSIGN(auto inPlace,
-                           DataPageEditor::canAppend(format_, *last, bytes, row.size()));
-                if (inPlace == DataPageEditor::InPlace::Fits) {
-                    JET_ASSIGN(auto* page, pages_.modify(*last));
-                    return RowId{*last, DataPageEditor::append(format_, *page, row, 0)};
-                }
-                // A packed page without room would have none once taken apart either.
-                std::optional<DataPageEditor> editor;
-                if (inPlace == DataPageEditor::InPlace::NotPacked) {
-                    JET_ASSIGN(editor, DataPageEditor::parse(format_, *last, bytes));
-                }
-                if (editor && editor->canAdd(row.size())) {
-                    uint8_t slot = editor->add(std::vector<uint8_t>(row.begin(), row.end()), 0);
-                    JET_ASSIGN(auto built, editor->build());
-                    JET_TRY(pages_.write(*last, std::move(built)));
-                    return RowId{*last, slot};
-                }
-            }
+        if (last) {
+            JET_ASSIGN(auto slot, addRowToPage(pages_, format_, *last, kLvalOwner, row, 0, true));
+            if (slot) return RowId{*last, *slot};
         }
     }
     JET_ASSIGN(uint32_t page, allocator_.allocate());
-    JET_ASSIGN(auto* fresh, pages_.modify(page));
-    DataPageEditor::initialize(format_, *fresh, kLvalOwner);
-    JET_ASSIGN(auto inPlace, DataPageEditor::canAppend(format_, page, *fresh, row.size()));
-    if (inPlace != DataPageEditor::InPlace::Fits) {
+    JET_ASSIGN(bool fits, startPageWithRow(pages_, format_, page, kLvalOwner, row, 0));
+    if (!fits) {
         return Status::invalidArgument("a long-value row of " + std::to_string(row.size()) +
                                        " bytes does not fit on a page");
     }
-    uint8_t slot = DataPageEditor::append(format_, *fresh, row, 0);
     if (maps != nullptr) {
         JET_TRY(allocator_.setInMap(maps->ownedPages, page, true));
         JET_TRY(allocator_.setInMap(maps->freePages, page, true));
     }
-    return RowId{page, slot};
+    return RowId{page, 0};
 }
 
 Result<std::vector<uint8_t>> LongValueWriter::write(const LongValueMaps* maps,
