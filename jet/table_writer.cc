@@ -27,11 +27,13 @@ struct TableWriter::StoredRow {
     std::vector<uint8_t> bytes;
 };
 
-struct TableWriter::Fields {
-    std::vector<std::vector<uint8_t>> bytes;  // per column, like def.columns
-    std::vector<bool> present;
-    std::vector<Value> values;  // decoded, for index keys (long values left NULL)
-};
+void RowFields::reset(size_t n) {
+    bytes.resize(n);
+    for (auto& field : bytes) field.clear();
+    present.assign(n, false);
+    values.resize(n);
+    for (auto& value : values) value = Null{};
+}
 
 TableWriter::TableWriter(TransactionPages& pages, const Format& format, uint16_t codePage,
                          const TableDefinition& table, PendingIndexEntries* pending,
@@ -62,9 +64,9 @@ std::string TableWriter::tableName() const {
     return "table \"" + table_.def.name + "\"";
 }
 
-Result<std::vector<const Value*>> TableWriter::resolve(const ColumnValues& values) {
+Status TableWriter::resolve(const ColumnValues& values, std::vector<const Value*>& byColumn) {
     const std::vector<Column>& columns = table_.def.columns;
-    std::vector<const Value*> byColumn(columns.size(), nullptr);
+    byColumn.assign(columns.size(), nullptr);
     // Names mostly come in the table's order: each search starts after the
     // column found last, and goes round. (Names differ in more than letter
     // case, so the first match is the only one.)
@@ -84,7 +86,7 @@ Result<std::vector<const Value*>> TableWriter::resolve(const ColumnValues& value
         byColumn[found] = &value;
         next = found + 1;
     }
-    return byColumn;
+    return Status::ok();
 }
 
 bool TableWriter::valueNeeded(const Column& column) const {
@@ -97,28 +99,26 @@ bool TableWriter::valueNeeded(const Column& column) const {
     return false;
 }
 
-Status TableWriter::encode(size_t i, const Value& value, Fields& fields) {
+Status TableWriter::encode(size_t i, const Value& value, Fields& fields,
+                           std::vector<uint8_t>& longValue) {
     const Column& column = table_.def.columns[i];
     fields.present[i] = nullMaskBit(column, value);
     fields.values[i] = column.type == ColumnType::Boolean ? Value(fields.present[i]) : Null{};
-    fields.bytes[i].clear();
+    std::vector<uint8_t>& bytes = fields.bytes[i];
+    bytes.clear();
     if (isNull(value) || column.type == ColumnType::Boolean) return Status::ok();
-    auto encoded = encodeField(format_.version, column, value, codePage_);
-    if (!encoded) return encoded.status().withContext(tableName());
     if (column.isLongValue()) {
-        JET_ASSIGN(fields.bytes[i],
-                   longValues_.write(mapsOf(column), *encoded, longValueHint(column)));
-        return Status::ok();
+        Status encoded = encodeFieldInto(format_.version, column, value, codePage_, longValue);
+        if (!encoded) return encoded.withContext(tableName());
+        return longValues_.write(mapsOf(column), longValue, bytes, longValueHint(column));
     }
-    if (!valueNeeded(column)) {
-        fields.bytes[i] = std::move(*encoded);
-        return Status::ok();
-    }
-    RawField raw{true, *encoded};
+    Status encoded = encodeFieldInto(format_.version, column, value, codePage_, bytes);
+    if (!encoded) return encoded.withContext(tableName());
+    if (!valueNeeded(column)) return Status::ok();
+    RawField raw{true, bytes};
     auto decoded = decodeField(format_.version, column, raw, codePage_);
     if (!decoded) return decoded.status().withContext("column \"" + column.name + "\"");
     fields.values[i] = std::move(*decoded);
-    fields.bytes[i] = std::move(*encoded);
     return Status::ok();
 }
 
@@ -130,17 +130,18 @@ const LongValueMaps* TableWriter::mapsOf(const Column& column) const {
 }
 
 TableWriter::Fields TableWriter::emptyFields() const {
-    size_t n = table_.def.columns.size();
-    return Fields{std::vector<std::vector<uint8_t>>(n), std::vector<bool>(n, false),
-                  std::vector<Value>(n, Null{})};
+    Fields fields;
+    fields.reset(table_.def.columns.size());
+    return fields;
 }
 
-Result<std::vector<uint8_t>> TableWriter::build(const Fields& fields) {
-    std::vector<RawField> raw(fields.bytes.size());
+Status TableWriter::build(const Fields& fields, std::vector<RawField>& raw,
+                          std::vector<uint8_t>& image) {
+    raw.resize(fields.bytes.size());
     for (size_t i = 0; i < raw.size(); ++i) raw[i] = {fields.present[i], fields.bytes[i]};
-    auto row = buildRow(format_.version, table_.def, raw);
-    if (!row) return row.status().withContext(tableName());
-    return row;
+    Status built = buildRowInto(format_.version, table_.def, raw, image);
+    if (!built) return built.withContext(tableName());
+    return Status::ok();
 }
 
 Result<TableWriter::StoredRow> TableWriter::read(RowId id) {
@@ -247,7 +248,8 @@ Status TableWriter::changeIndexes(RowId row, IndexKeys before, IndexKeys after,
     return Status::ok();
 }
 
-Result<RowId> TableWriter::place(std::vector<uint8_t> bytes, uint16_t flags, uint32_t avoidPage) {
+Result<RowId> TableWriter::place(std::span<const uint8_t> bytes, uint16_t flags,
+                                 uint32_t avoidPage) {
     if (hints_ != nullptr && hints_->dataPage != 0 && hints_->dataPage != avoidPage) {
         JET_ASSIGN(auto slot, addRowToPage(pages_, format_, hints_->dataPage, table_.def.tdefPage,
                                            bytes, flags, false));
@@ -318,11 +320,15 @@ Status TableWriter::releaseLongValues(const Fields& fields, const std::vector<bo
 }
 
 Result<RowId> TableWriter::insert(const ColumnValues& values) {
-    JET_ASSIGN(auto given, resolve(values));
+    InsertBuffers local;
+    InsertBuffers& buffers = hints_ != nullptr ? hints_->buffers : local;
+    std::vector<const Value*>& given = buffers.given;
+    JET_TRY(resolve(values, given));
     const TableDef& def = table_.def;
     uint32_t lastAuto = def.lastAutoNumber;
     std::optional<uint32_t> newAuto;
-    Fields fields = emptyFields();
+    Fields& fields = buffers.fields;
+    fields.reset(def.columns.size());
     static const Value kNone = Null{};
     for (size_t i = 0; i < def.columns.size(); ++i) {
         const Column& column = def.columns[i];
@@ -346,15 +352,15 @@ Result<RowId> TableWriter::insert(const ColumnValues& values) {
             made = guid;
             value = &made;
         }
-        JET_TRY(encode(i, *value, fields));
+        JET_TRY(encode(i, *value, fields, buffers.longValue));
         if (column.isAutoNumber() && column.type == ColumnType::Long) {
             auto number = static_cast<uint32_t>(std::get<int32_t>(fields.values[i]));
             if (std::get<int32_t>(fields.values[i]) > 0 && number > lastAuto) newAuto = number;
         }
     }
     JET_ASSIGN(auto keys, indexKeys(fields));
-    JET_ASSIGN(auto image, build(fields));
-    JET_ASSIGN(RowId where, place(std::move(image), 0, 0));
+    JET_TRY(build(fields, buffers.raw, buffers.image));
+    JET_ASSIGN(RowId where, place(buffers.image, 0, 0));
     RowId id{where.page, where.slot};
     JET_TRY(changeIndexes(id, {}, std::move(keys), &fields));
     JET_TRY(adjustDefinition(+1, newAuto));
@@ -362,11 +368,13 @@ Result<RowId> TableWriter::insert(const ColumnValues& values) {
 }
 
 Status TableWriter::update(RowId row, const ColumnValues& changes) {
-    JET_ASSIGN(auto given, resolve(changes));
+    std::vector<const Value*> given;
+    JET_TRY(resolve(changes, given));
     JET_ASSIGN(StoredRow stored, read(row));
     JET_ASSIGN(Fields before, split(stored));
     JET_ASSIGN(auto oldKeys, indexKeys(before));
     Fields after = before;
+    std::vector<uint8_t> longValue;
     std::vector<bool> replaced(given.size(), false);
     for (size_t i = 0; i < given.size(); ++i) {
         if (!given[i]) continue;
@@ -376,10 +384,12 @@ Status TableWriter::update(RowId row, const ColumnValues& changes) {
                                            "\" is an AutoNumber and cannot be changed");
         }
         replaced[i] = true;
-        JET_TRY(encode(i, *given[i], after));
+        JET_TRY(encode(i, *given[i], after, longValue));
     }
     JET_ASSIGN(auto newKeys, indexKeys(after));
-    JET_ASSIGN(auto image, build(after));
+    std::vector<RawField> raw;
+    std::vector<uint8_t> image;
+    JET_TRY(build(after, raw, image));
     JET_TRY(releaseLongValues(before, &replaced));
 
     bool fitted = false;

@@ -17,10 +17,31 @@
 #include "jet/pages/transaction_pages.h"
 #include "jet/result.h"
 #include "jet/tables/long_value_writer.h"
+#include "jet/tables/row_layout.h"
 #include "jet/tables/table_definition.h"
 #include "jet/value.h"
 
 namespace jet {
+
+// A row's fields as a change works on them, by place in def.columns.
+struct RowFields {
+    std::vector<std::vector<uint8_t>> bytes;  // as stored in the row
+    std::vector<bool> present;                // null-mask bits
+    std::vector<Value> values;                // decoded, for index keys (long values left NULL)
+
+    // Empties every field of a row of n columns, keeping the buffers' room.
+    void reset(size_t n);
+};
+
+// What an insert works in, kept from one insert to the next so that a bulk
+// insert allocates none of it per row.
+struct InsertBuffers {
+    RowFields fields;
+    std::vector<const Value*> given;  // the value for each column, or null
+    std::vector<uint8_t> longValue;   // a long value's data, before it is stored
+    std::vector<RawField> raw;
+    std::vector<uint8_t> image;  // the row as stored
+};
 
 // Where a transaction's inserts into one table last put a row and each long
 // value, for the next insert to try those pages before it looks up the last
@@ -31,8 +52,13 @@ struct InsertHints {
     uint32_t tdefPage = 0;                                      // the table they are for
     uint32_t dataPage = 0;                                      // 0 for none
     std::vector<std::pair<uint16_t, uint32_t>> longValuePages;  // column number, page
+    InsertBuffers buffers;                                      // not a hint: kept through clear()
 
-    void clear() { *this = InsertHints{}; }
+    void clear() {
+        tdefPage = 0;
+        dataPage = 0;
+        longValuePages.clear();
+    }
 };
 
 class TableWriter {
@@ -51,19 +77,21 @@ class TableWriter {
 
   private:
     struct StoredRow;
-    struct Fields;
+    using Fields = RowFields;
     using IndexKeys = std::vector<std::optional<std::vector<uint8_t>>>;
 
     std::string tableName() const;
     // The value given for each column, by place in def.columns; null where none.
-    Result<std::vector<const Value*>> resolve(const ColumnValues& values);
+    Status resolve(const ColumnValues& values, std::vector<const Value*>& byColumn);
     // Whether an index key or the AutoNumber needs the column's value as stored.
     bool valueNeeded(const Column& column) const;
-    // Encodes one value into `fields` at column i (long values are stored).
-    Status encode(size_t i, const Value& value, Fields& fields);
+    // Encodes one value into `fields` at column i (long values are stored,
+    // their data encoded in `longValue` first).
+    Status encode(size_t i, const Value& value, Fields& fields, std::vector<uint8_t>& longValue);
     const LongValueMaps* mapsOf(const Column& column) const;
     Fields emptyFields() const;
-    Result<std::vector<uint8_t>> build(const Fields& fields);
+    // The row image of `fields`, into `image`.
+    Status build(const Fields& fields, std::vector<RawField>& raw, std::vector<uint8_t>& image);
     Result<StoredRow> read(RowId id);
     Result<Fields> split(const StoredRow& row);
     std::string indexName(size_t real) const;
@@ -71,7 +99,7 @@ class TableWriter {
     Result<IndexKeys> indexKeys(const Fields& fields);
     Status changeIndexes(RowId row, IndexKeys before, IndexKeys after, const Fields* newFields);
     // Puts a row image on a page of the table with room, or a new page.
-    Result<RowId> place(std::vector<uint8_t> bytes, uint16_t flags, uint32_t avoidPage);
+    Result<RowId> place(std::span<const uint8_t> bytes, uint16_t flags, uint32_t avoidPage);
     // place() without the hints: the last page of the table's map, or a new one.
     Result<RowId> placeFound(std::span<const uint8_t> bytes, uint16_t flags, uint32_t avoidPage);
     uint32_t* longValueHint(const Column& column);

@@ -265,6 +265,7 @@ Result<std::vector<uint8_t>> buildIndexKey(JetVersion version, std::string_view 
                                        std::to_string(tableColumns.size()) + " columns");
     }
     std::vector<uint8_t> key;
+    key.reserve(16 * keyColumns.size());  // a number's key whole, a text's start
     for (const IndexColumn& keyColumn : keyColumns) {
         const Column* column = findColumn(tableColumns, keyColumn.columnNumber);
         const Value& value = rowValues[static_cast<size_t>(column - tableColumns.data())];

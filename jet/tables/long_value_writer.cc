@@ -45,19 +45,22 @@ Result<RowId> LongValueWriter::addRowFound(const LongValueMaps* maps,
     return RowId{page, 0};
 }
 
-Result<std::vector<uint8_t>> LongValueWriter::write(const LongValueMaps* maps,
-                                                    std::span<const uint8_t> data,
-                                                    uint32_t* lastPage) {
+Status LongValueWriter::write(const LongValueMaps* maps, std::span<const uint8_t> data,
+                              std::vector<uint8_t>& field, uint32_t* lastPage) {
     if (data.size() > kMaxLongValueLength) {
         return Status::invalidArgument("a long value of " + std::to_string(data.size()) +
                                        " bytes is larger than a field can hold");
     }
-    if (data.size() <= kMaxInlineLongValue) return makeInlineLongValue(data);
+    if (data.size() <= kMaxInlineLongValue) {
+        JET_ASSIGN(field, makeInlineLongValue(data));
+        return Status::ok();
+    }
     // One row needs its slot too; keep a little of the page for the row table.
     if (data.size() + 2 <= singleRowCapacity(format_.version)) {
         JET_ASSIGN(RowId where, addRow(maps, data, lastPage));
         JET_ASSIGN(auto header, makeSingleRowHeader(data.size(), where));
-        return std::vector<uint8_t>(header.begin(), header.end());
+        field.assign(header.begin(), header.end());
+        return Status::ok();
     }
     // A chain, written from its last chunk so each knows the next one.
     size_t chunk = chainChunkCapacity(format_.version);
@@ -69,7 +72,8 @@ Result<std::vector<uint8_t>> LongValueWriter::write(const LongValueMaps* maps,
         JET_ASSIGN(next, addRow(maps, makeChainChunk(next, data.subspan(from, length)), lastPage));
     }
     JET_ASSIGN(auto header, makeChainHeader(data.size(), next));
-    return std::vector<uint8_t>(header.begin(), header.end());
+    field.assign(header.begin(), header.end());
+    return Status::ok();
 }
 
 Status LongValueWriter::release(const LongValueMaps* maps, std::span<const uint8_t> field) {

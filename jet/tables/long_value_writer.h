@@ -19,12 +19,12 @@ class LongValueWriter {
     LongValueWriter(TransactionPages& pages, PageAllocator& allocator, const Format& format)
         : pages_(pages), allocator_(allocator), format_(format) {}
 
-    // Stores `data` and returns the field bytes the row keeps. With `lastPage`
-    // (0 for none), its rows go to that page first while it has room, and it
-    // is left naming the page that took the last of them; the caller vouches
-    // that the page is in the column's map.
-    Result<std::vector<uint8_t>> write(const LongValueMaps* maps, std::span<const uint8_t> data,
-                                       uint32_t* lastPage = nullptr);
+    // Stores `data` and puts the field bytes the row keeps in `field`. With
+    // `lastPage` (0 for none), its rows go to that page first while it has
+    // room, and it is left naming the page that took the last of them; the
+    // caller vouches that the page is in the column's map.
+    Status write(const LongValueMaps* maps, std::span<const uint8_t> data,
+                 std::vector<uint8_t>& field, uint32_t* lastPage = nullptr);
     // Marks the LVAL rows of a stored field deleted; pages left empty are
     // given back to the file.
     Status release(const LongValueMaps* maps, std::span<const uint8_t> field);

@@ -165,7 +165,7 @@ std::size_t jet3JumpCount(std::size_t lengthWithoutJumps) {
     return jumps;
 }
 
-void appendJet3VarTable(std::vector<uint8_t>& row, const std::vector<std::size_t>& offsets,
+void appendJet3VarTable(std::vector<uint8_t>& row, std::span<const std::size_t> offsets,
                         std::size_t jumpCount) {
     const std::size_t slotCount = offsets.size() - 1;
     for (std::size_t entry = offsets.size(); entry-- > 0;) {
@@ -243,8 +243,8 @@ Status splitRowInto(JetVersion version, const TableDef& def, std::span<const uin
     return Status::ok();
 }
 
-Result<std::vector<uint8_t>> buildRow(JetVersion version, const TableDef& def,
-                                      std::span<const RawField> fields) {
+Status buildRowInto(JetVersion version, const TableDef& def, std::span<const RawField> fields,
+                    std::vector<uint8_t>& row) {
     if (fields.size() != def.columns.size()) {
         return Status::invalidArgument("table \"" + def.name + "\" has " +
                                        std::to_string(def.columns.size()) + " columns, the row " +
@@ -272,7 +272,7 @@ Result<std::vector<uint8_t>> buildRow(JetVersion version, const TableDef& def,
     std::size_t givenBytes = 0;
     for (const RawField& field : fields) givenBytes += field.bytes.size();
     const std::size_t maskLength = maskBytes(columnCount);
-    std::vector<uint8_t> row;
+    row.clear();
     row.reserve(geometry.base + fixedEnd + givenBytes + maskLength + 3 * slotCount + 32);
     row.resize(geometry.base + fixedEnd, 0);
     if (version == JetVersion::Jet3) {
@@ -283,9 +283,26 @@ Result<std::vector<uint8_t>> buildRow(JetVersion version, const TableDef& def,
     }
     struct Slot {
         std::span<const uint8_t> bytes;
-        bool taken = false;
+        bool taken;
     };
-    std::vector<Slot> slots(slotCount);
+    // Most tables have few variable columns: their slots and offsets stay
+    // on the stack.
+    constexpr std::size_t kInlineSlots = 64;
+    std::array<Slot, kInlineSlots> inlineSlots;  // set below, as far as used
+    std::array<std::size_t, kInlineSlots + 1> inlineOffsets;
+    std::vector<Slot> heapSlots;
+    std::vector<std::size_t> heapOffsets;
+    if (slotCount > kInlineSlots) {
+        heapSlots.resize(slotCount);
+        heapOffsets.resize(slotCount + 1);
+    }
+    const std::span<Slot> slots = slotCount > kInlineSlots
+                                      ? std::span<Slot>(heapSlots)
+                                      : std::span<Slot>(inlineSlots).first(slotCount);
+    const std::span<std::size_t> offsets =
+        slotCount > kInlineSlots ? std::span<std::size_t>(heapOffsets)
+                                 : std::span<std::size_t>(inlineOffsets).first(slotCount + 1);
+    std::fill(slots.begin(), slots.end(), Slot{{}, false});
 
     for (std::size_t i = 0; i < def.columns.size(); ++i) {
         const Column& column = def.columns[i];
@@ -311,8 +328,6 @@ Result<std::vector<uint8_t>> buildRow(JetVersion version, const TableDef& def,
         }
     }
 
-    std::vector<std::size_t> offsets;
-    offsets.reserve(slotCount + 1);
     std::size_t varBytes = 0;
     for (const auto& slot : slots) varBytes += slot.bytes.size();
     const std::size_t eod = row.size() + varBytes;
@@ -335,11 +350,11 @@ Result<std::vector<uint8_t>> buildRow(JetVersion version, const TableDef& def,
 
     row.reserve(length);
     if (variableArea) {
-        for (const auto& slot : slots) {
-            offsets.push_back(row.size());
-            row.insert(row.end(), slot.bytes.begin(), slot.bytes.end());
+        for (std::size_t k = 0; k < slotCount; ++k) {
+            offsets[k] = row.size();
+            row.insert(row.end(), slots[k].bytes.begin(), slots[k].bytes.end());
         }
-        offsets.push_back(row.size());
+        offsets[slotCount] = row.size();
         if (version == JetVersion::Jet3) {
             appendJet3VarTable(row, offsets, jumpCount);
         } else {
@@ -356,6 +371,13 @@ Result<std::vector<uint8_t>> buildRow(JetVersion version, const TableDef& def,
         row[maskStart + number / 8u] =
             static_cast<uint8_t>(row[maskStart + number / 8u] | (1u << (number % 8u)));
     }
+    return Status::ok();
+}
+
+Result<std::vector<uint8_t>> buildRow(JetVersion version, const TableDef& def,
+                                      std::span<const RawField> fields) {
+    std::vector<uint8_t> row;
+    JET_TRY(buildRowInto(version, def, fields, row));
     return row;
 }
 

@@ -47,5 +47,8 @@ Status splitRowInto(JetVersion version, const TableDef& def, std::span<const uin
 // page can hold.
 Result<std::vector<uint8_t>> buildRow(JetVersion version, const TableDef& def,
                                       std::span<const RawField> fields);
+// buildRow into `row`, replacing what it held but keeping its room.
+Status buildRowInto(JetVersion version, const TableDef& def, std::span<const RawField> fields,
+                    std::vector<uint8_t>& row);
 
 }  // namespace jet

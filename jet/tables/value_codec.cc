@@ -356,8 +356,9 @@ Result<std::string> asText(const Column& column, const Value& value) {
     return wrongKind(column, value);
 }
 
-Result<std::vector<uint8_t>> encodeText(JetVersion version, const Column& column,
-                                        const Value& value, uint16_t codePage) {
+// Encodes into `bytes`, emptied first; a bulk insert reuses one buffer a column.
+Status encodeTextInto(JetVersion version, const Column& column, const Value& value,
+                      uint16_t codePage, std::vector<uint8_t>& bytes) {
     // A text is encoded where it is; only numbers are written out first.
     const auto* given = std::get_if<std::string>(&value);
     std::string written;
@@ -366,7 +367,7 @@ Result<std::vector<uint8_t>> encodeText(JetVersion version, const Column& column
     }
     const std::string_view text = given != nullptr ? std::string_view(*given) : written;
     const bool memo = column.type == ColumnType::Memo;
-    std::vector<uint8_t> bytes;
+    bytes.clear();
     std::size_t characters = 0;
     if (version == JetVersion::Jet3) {
         auto encoded = encodeCodePage(text, codePage != 0 ? codePage : column.codePage);
@@ -389,7 +390,7 @@ Result<std::vector<uint8_t>> encodeText(JetVersion version, const Column& column
             return refuse(column, "the text takes " + std::to_string(bytes.size()) +
                                       " bytes, more than a Memo can hold");
         }
-        return bytes;
+        return Status::ok();
     }
     const std::size_t capacity = version == JetVersion::Jet3 ? column.length : column.length / 2u;
     if (characters > capacity) {
@@ -405,7 +406,7 @@ Result<std::vector<uint8_t>> encodeText(JetVersion version, const Column& column
         }
         bytes.resize(column.length, 0);
     }
-    return bytes;
+    return Status::ok();
 }
 
 Result<std::vector<uint8_t>> encodeBinary(const Column& column, const Value& value) {
@@ -582,8 +583,11 @@ Result<std::vector<uint8_t>> encodeField(JetVersion version, const Column& colum
         case ColumnType::Numeric:
             return encodeNumericField(column, value);
         case ColumnType::Text:
-        case ColumnType::Memo:
-            return encodeText(version, column, value, codePage);
+        case ColumnType::Memo: {
+            std::vector<uint8_t> bytes;
+            JET_TRY(encodeTextInto(version, column, value, codePage, bytes));
+            return bytes;
+        }
         case ColumnType::Binary:
         case ColumnType::Ole:
             return encodeBinary(column, value);
@@ -593,6 +597,15 @@ Result<std::vector<uint8_t>> encodeField(JetVersion version, const Column& colum
     return Status::notSupported(columnLabel(column) + ": columns of type " +
                                 std::to_string(static_cast<int>(column.type)) +
                                 " cannot be written");
+}
+
+Status encodeFieldInto(JetVersion version, const Column& column, const Value& value,
+                       uint16_t codePage, std::vector<uint8_t>& out) {
+    const bool text = column.type == ColumnType::Text || column.type == ColumnType::Memo;
+    if (text && !isNull(value)) return encodeTextInto(version, column, value, codePage, out);
+    JET_ASSIGN(const std::vector<uint8_t> bytes, encodeField(version, column, value, codePage));
+    out.assign(bytes.begin(), bytes.end());
+    return Status::ok();
 }
 
 }  // namespace jet

@@ -45,6 +45,10 @@ void decodeLongValueInto(JetVersion version, const Column& column, std::span<con
 // is filled up with spaces.
 Result<std::vector<uint8_t>> encodeField(JetVersion version, const Column& column,
                                          const Value& value, uint16_t codePage);
+// encodeField into `out`, replacing what it held but keeping its room, so
+// a bulk insert reuses one buffer a column.
+Status encodeFieldInto(JetVersion version, const Column& column, const Value& value,
+                       uint16_t codePage, std::vector<uint8_t>& out);
 
 // The null-mask bit a value sets: false for no value; for Yes/No the value.
 bool nullMaskBit(const Column& column, const Value& value);
