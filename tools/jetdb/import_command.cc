@@ -3,7 +3,9 @@
 // the table. Each row is its own transaction, so a bad line stops the import
 // with the rows before it saved; with --atomic the whole input is one, and a
 // bad line saves nothing.
-#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -12,23 +14,16 @@
 #include <string>
 
 #include "jet/database.h"
-#include "tools/jetdb/column_value.h"
 #include "tools/jetdb/commands.h"
-#include "tools/jetdb/csv_reader.h"
 #include "tools/jetdb/data_format.h"
 #include "tools/jetdb/import_progress.h"
-#include "tools/jetdb/input_line.h"
-#include "tools/jetdb/json_line.h"
-#include "tools/jetdb/json_row_reader.h"
+#include "tools/jetdb/import_rows.h"
+#include "tools/jetdb/read_ahead_rows.h"
 #include "tools/jetdb/report.h"
 
 namespace jetdb {
 
 namespace {
-
-bool isBlank(std::string_view line) {
-    return line.find_first_not_of(" \t\r") == std::string_view::npos;
-}
 
 class Import {
   public:
@@ -41,7 +36,10 @@ class Import {
           atomic_(atomic),
           progress_(atomic) {}
 
-    int run(std::istream& input) {
+    // `readAhead`: the input is read on a thread of its own, ahead of the
+    // inserts. Only for an input that cannot keep a read waiting (a file):
+    // a failed import must not wait on a pipe's writer before it can end.
+    int run(std::istream& input, bool readAhead) {
         jet::DatabaseOptions options;
         options.mode = jet::OpenMode::ReadWrite;
         auto db = jet::Database::open(path_, options);
@@ -57,12 +55,10 @@ class Import {
             transaction_ = std::move(*transaction);
         }
 
-        const int read = format_ == DataFormat::Csv ? importCsv(input) : importJsonLines(input);
+        const auto source = format_ == DataFormat::Csv ? csvRows(input, inputName_, def_)
+                                                       : jsonLineRows(input, inputName_, def_);
+        const int read = readAhead ? insertAll(ReadAheadRows(*source)) : insertAll(*source);
         if (read != kExitDone) return read;
-        if (input.bad()) {
-            return failure({}, "cannot read " + inputName_ + " after line " +
-                                   std::to_string(lines_) + ": " + std::strerror(errno));
-        }
         if (transaction_) {
             progress_.saving(imported_);
             if (auto status = transaction_->commit(); !status) {
@@ -79,95 +75,37 @@ class Import {
         return inputName_ + " line " + std::to_string(line) + ": ";
     }
 
-    int importJsonLines(std::istream& input) {
-        InputLines lines(input, kMaxInputLineBytes);
-        JsonRowReader rows(def_);
-        std::span<char> line;
-        std::string column;
+    int insertAll(ReadAheadRows&& rows) {
+        const ImportRow* row = nullptr;
+        RowFault fault;
         while (true) {
-            const LineRead read = lines.next(line);
-            if (read == LineRead::End) break;
-            ++lines_;
-            if (read == LineRead::TooLong) {
-                return failure({}, where(lines_) + lineTooLong());
+            switch (rows.next(row, fault)) {
+                case RowStep::End:
+                    return kExitDone;
+                case RowStep::Fault:
+                    return failure(fault.column, fault.message);
+                case RowStep::Row:
+                    if (int status = insert(row->values, row->line); status != kExitDone) {
+                        return status;
+                    }
             }
-            if (isBlank({line.data(), line.size()})) continue;
-            auto values = rows.read(line, column);
-            if (!values) return failure(column, where(lines_) + values.status().message());
-            if (int status = insert(**values, lines_); status != kExitDone) return status;
         }
-        return kExitDone;
     }
 
-    // The header line names the columns; each field is typed by its column
-    // (see scalarForColumn) and converted as a JSON value would be.
-    int importCsv(std::istream& input) {
-        CsvReader reader(input);
-        CsvRecord record;
-        std::vector<const jet::Column*> columns;
-        auto readError = [&](const jet::Status& status) {
-            const size_t field = reader.errorField();
-            return failure(field < columns.size() ? columns[field]->name : std::string(),
-                           where(reader.errorLine()) + status.message());
-        };
-        auto header = reader.next(record);
-        lines_ = reader.lines();
-        if (!header) return readError(header.status());
-        if (!*header) return kExitDone;  // no input at all: no rows
-        for (size_t i = 0; i < record.count; ++i) {
-            const std::string& name = record.fields[i].text;
-            const jet::Column* column = def_.findColumn(name);
-            if (name.empty()) {
-                return failure({}, where(record.line) + "field " + std::to_string(i + 1) +
-                                       " of the header names no column");
-            }
-            if (column == nullptr) {
-                return failure(name, where(record.line) + "the table has no such column");
-            }
-            if (std::find(columns.begin(), columns.end(), column) != columns.end()) {
-                return failure(name, where(record.line) + "the column is given twice");
-            }
-            columns.push_back(column);
-        }
-        // One row of values, kept from one record to the next.
-        jet::ColumnValues values;
-        for (const jet::Column* column : columns) values.emplace_back(column->name, jet::Null{});
+    int insertAll(RowSource& source) {
+        ImportRow row;
+        RowFault fault;
         while (true) {
-            auto more = reader.next(record);
-            lines_ = reader.lines();
-            if (!more) return readError(more.status());
-            if (!*more) return kExitDone;
-            const CsvField& first = record.fields[0];
-            // A blank line: no row, unless the one column's empty field is the row.
-            if (record.count == 1 && columns.size() != 1 && first.text.empty() && !first.quoted) {
-                continue;
+            switch (source.next(row, fault)) {
+                case RowStep::End:
+                    return kExitDone;
+                case RowStep::Fault:
+                    return failure(fault.column, fault.message);
+                case RowStep::Row:
+                    if (int status = insert(row.values, row.line); status != kExitDone) {
+                        return status;
+                    }
             }
-            const uint64_t line = record.line;
-            if (record.count != columns.size()) {
-                const std::string at = where(line);
-                const std::string counts = std::to_string(record.count) + " fields, the header " +
-                                           std::to_string(columns.size());
-                if (record.count < columns.size()) {
-                    return failure(columns[record.count]->name,
-                                   at + "the row ends before this column (" + counts + ")");
-                }
-                return failure({}, at + "field " + std::to_string(columns.size() + 1) +
-                                       " has no column in the header (" + counts + ")");
-            }
-            for (size_t i = 0; i < columns.size(); ++i) {
-                const CsvField& field = record.fields[i];
-                const jet::Column& column = *columns[i];
-                // An empty field is no value; "" is an empty text.
-                const JsonScalarView scalar = field.text.empty() && !field.quoted
-                                                  ? JsonScalarView{}
-                                                  : scalarForColumn(column, field.text);
-                if (auto status =
-                        assignColumnValue(column, scalar, ValueSource::Json, values[i].second);
-                    !status) {
-                    return failure(column.name, where(field.line) + status.message());
-                }
-            }
-            if (int status = insert(values, line); status != kExitDone) return status;
         }
     }
 
@@ -209,8 +147,13 @@ class Import {
     std::unique_ptr<jet::Transaction> transaction_;  // --atomic only; ends before database_
     ImportProgress progress_;
     uint64_t imported_ = 0;
-    uint64_t lines_ = 0;  // of the input, read so far
 };
+
+// Whether reads of `fd` can never wait long: it is a regular file.
+bool isRegularFile(int fd) {
+    struct stat status {};
+    return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
 
 int runImport(const Invocation& invocation) {
     const std::string& path = invocation.arguments[0];
@@ -221,11 +164,14 @@ int runImport(const Invocation& invocation) {
     if (!format) return reportUsageError("import", format.status().message());
     if (source == "-") {
         std::ios::sync_with_stdio(false);
-        return Import(path, table, "standard input", *format, atomic).run(std::cin);
+        return Import(path, table, "standard input", *format, atomic)
+            .run(std::cin, isRegularFile(STDIN_FILENO));
     }
     std::ifstream input(source, std::ios::binary);
     if (!input) return reportFileError({source}, std::strerror(errno));
-    return Import(path, table, source, *format, atomic).run(input);
+    struct stat status {};
+    const bool regular = ::stat(source.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return Import(path, table, source, *format, atomic).run(input, regular);
 }
 
 }  // namespace
