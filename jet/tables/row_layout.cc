@@ -281,8 +281,10 @@ Status buildRowInto(JetVersion version, const TableDef& def, std::span<const Raw
         row[0] = static_cast<uint8_t>(columnCount & 0xFF);
         row[1] = static_cast<uint8_t>(columnCount >> 8);
     }
+    // Plain pointer and length, so the array below is left uninitialized.
     struct Slot {
-        std::span<const uint8_t> bytes;
+        const uint8_t* data;
+        std::size_t size;
         bool taken;
     };
     // Most tables have few variable columns: their slots and offsets stay
@@ -302,7 +304,7 @@ Status buildRowInto(JetVersion version, const TableDef& def, std::span<const Raw
     const std::span<std::size_t> offsets =
         slotCount > kInlineSlots ? std::span<std::size_t>(heapOffsets)
                                  : std::span<std::size_t>(inlineOffsets).first(slotCount + 1);
-    std::fill(slots.begin(), slots.end(), Slot{{}, false});
+    std::fill(slots.begin(), slots.end(), Slot{nullptr, 0, false});
 
     for (std::size_t i = 0; i < def.columns.size(); ++i) {
         const Column& column = def.columns[i];
@@ -324,12 +326,12 @@ Status buildRowInto(JetVersion version, const TableDef& def, std::span<const Raw
                                                "\": " + columnLabel(column) +
                                                " shares its variable slot with another column");
             }
-            slots[column.varIndex] = {field.bytes, true};
+            slots[column.varIndex] = {field.bytes.data(), field.bytes.size(), true};
         }
     }
 
     std::size_t varBytes = 0;
-    for (const auto& slot : slots) varBytes += slot.bytes.size();
+    for (const auto& slot : slots) varBytes += slot.size;
     const std::size_t eod = row.size() + varBytes;
     std::size_t length = eod + maskLength;
     std::size_t jumpCount = 0;
@@ -352,7 +354,7 @@ Status buildRowInto(JetVersion version, const TableDef& def, std::span<const Raw
     if (variableArea) {
         for (std::size_t k = 0; k < slotCount; ++k) {
             offsets[k] = row.size();
-            row.insert(row.end(), slots[k].bytes.begin(), slots[k].bytes.end());
+            row.insert(row.end(), slots[k].data, slots[k].data + slots[k].size);
         }
         offsets[slotCount] = row.size();
         if (version == JetVersion::Jet3) {
