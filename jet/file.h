@@ -28,6 +28,16 @@ class File {
     // Reads exactly out.size() bytes at offset; reading past the end is an error.
     virtual Status readAt(uint64_t offset, std::span<uint8_t> out) = 0;
     virtual Status writeAt(uint64_t offset, std::span<const uint8_t> data) = 0;
+    // Writes the pieces one after another from offset, as writeAt would one
+    // at a time; a file that can gathers them into fewer system calls.
+    virtual Status writeGatheredAt(uint64_t offset,
+                                   std::span<const std::span<const uint8_t>> pieces) {
+        for (std::span<const uint8_t> piece : pieces) {
+            JET_TRY(writeAt(offset, piece));
+            offset += piece.size();
+        }
+        return Status::ok();
+    }
     virtual Status sync() = 0;
     virtual Result<uint64_t> size() = 0;
     virtual Status truncate(uint64_t size) = 0;

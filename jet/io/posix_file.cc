@@ -9,11 +9,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <climits>
+
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "jet/file.h"
 #include "jet/io/file_identity.h"
@@ -77,6 +81,47 @@ class PosixFile final : public File {
                                        std::to_string(offset + done) + ": " + describeErrno(errno));
             }
             done += static_cast<size_t>(n);
+        }
+        return Status::ok();
+    }
+
+    Status writeGatheredAt(uint64_t offset,
+                           std::span<const std::span<const uint8_t>> pieces) override {
+        // At most IOV_MAX pieces a call; a short write goes on from where it stopped.
+        constexpr size_t kMaxPieces = IOV_MAX;
+        std::vector<iovec> vectors;
+        size_t next = 0;  // the first piece not yet in `vectors`
+        while (next < pieces.size()) {
+            vectors.clear();
+            size_t bytes = 0;
+            for (; next < pieces.size() && vectors.size() < kMaxPieces; ++next) {
+                if (pieces[next].empty()) continue;
+                vectors.push_back({const_cast<uint8_t*>(pieces[next].data()), pieces[next].size()});
+                bytes += pieces[next].size();
+            }
+            size_t first = 0;
+            while (bytes > 0) {
+                const ssize_t n =
+                    ::pwritev(fd_, vectors.data() + first, static_cast<int>(vectors.size() - first),
+                              static_cast<off_t>(offset));
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    return Status::ioError(name_ + ": cannot write at offset " +
+                                           std::to_string(offset) + ": " + describeErrno(errno));
+                }
+                auto written = static_cast<size_t>(n);
+                offset += written;
+                bytes -= written;
+                while (written > 0 && written >= vectors[first].iov_len) {
+                    written -= vectors[first].iov_len;
+                    ++first;
+                }
+                if (written > 0) {
+                    vectors[first].iov_base =
+                        static_cast<uint8_t*>(vectors[first].iov_base) + written;
+                    vectors[first].iov_len -= written;
+                }
+            }
         }
         return Status::ok();
     }

@@ -42,6 +42,12 @@ Status JournalOverlayFile::writeAt(uint64_t offset, std::span<const uint8_t> dat
     return database_->writeAt(offset, data);
 }
 
+Status JournalOverlayFile::writeGatheredAt(uint64_t offset,
+                                           std::span<const std::span<const uint8_t>> pieces) {
+    if (active_) return refused();
+    return database_->writeGatheredAt(offset, pieces);
+}
+
 Result<uint64_t> JournalOverlayFile::size() {
     if (active_) return originals_.originalLength;
     return database_->size();

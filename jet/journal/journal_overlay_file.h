@@ -47,6 +47,8 @@ class JournalOverlayFile final : public File {
 
     Status readAt(uint64_t offset, std::span<uint8_t> out) override;
     Status writeAt(uint64_t offset, std::span<const uint8_t> data) override;
+    Status writeGatheredAt(uint64_t offset,
+                           std::span<const std::span<const uint8_t>> pieces) override;
     Status sync() override { return database_->sync(); }
     Result<uint64_t> size() override;
     Status truncate(uint64_t size) override;

@@ -188,9 +188,18 @@ Status PageTransaction::writeOut() {
 }
 
 Status PageTransaction::writePages(File& database) {
+    // Pages that follow one another go to the file in one gathered write.
+    std::vector<std::span<const uint8_t>> run;
+    uint32_t runStart = 0;
     for (const auto& [number, bytes] : pages_) {
-        JET_TRY(database.writeAt(uint64_t{number} * pageSize_, bytes));
+        if (!run.empty() && number != runStart + run.size()) {
+            JET_TRY(database.writeGatheredAt(uint64_t{runStart} * pageSize_, run));
+            run.clear();
+        }
+        if (run.empty()) runStart = number;
+        run.push_back(bytes);
     }
+    if (!run.empty()) JET_TRY(database.writeGatheredAt(uint64_t{runStart} * pageSize_, run));
     return Status::ok();
 }
 

@@ -90,6 +90,35 @@ TEST_P(FileSystemTest, FilesGrowShrinkAndOutliveTheirName) {
     EXPECT_EQ(first[0], 8) << "open files share the unnamed file";
 }
 
+// A gathered write lands as its pieces written one after another would,
+// past the most pieces one system call takes and with empty pieces among
+// them; a read-only file refuses it.
+TEST_P(FileSystemTest, GatheredWritesLandAsTheirPiecesInTurn) {
+    const std::string path = pathOf("c.mdb");
+    auto made = fs_->createFile(path);
+    ASSERT_TRUE(made.isOk()) << made.status().message();
+    jet::File& file = **made;
+    std::vector<Bytes> pieces;
+    Bytes expected(3, 0);
+    for (size_t i = 0; i < 2500; ++i) {
+        pieces.push_back(Bytes(i % 7, static_cast<uint8_t>(i)));
+        expected.insert(expected.end(), pieces.back().begin(), pieces.back().end());
+    }
+    const std::vector<std::span<const uint8_t>> views(pieces.begin(), pieces.end());
+    ASSERT_TRUE(file.writeGatheredAt(3, views).isOk());
+    ASSERT_TRUE(file.writeGatheredAt(0, {}).isOk()) << "nothing to write";
+    Bytes read(expected.size());
+    ASSERT_EQ(*file.size(), expected.size());
+    ASSERT_TRUE(file.readAt(0, read).isOk());
+    EXPECT_EQ(read, expected);
+
+    auto reader = fs_->openFile(path, jet::OpenMode::ReadOnly);
+    ASSERT_TRUE(reader.isOk());
+    const auto refused = (*reader)->writeGatheredAt(0, views);
+    ASSERT_FALSE(refused.isOk());
+    EXPECT_TRUE(refused.message().starts_with(path)) << refused.message();
+}
+
 // Two opens of one file lock against each other as two programs do, and an
 // open never against itself: the memory file system holds a range for a test
 // "in another process" just as the disk does.
