@@ -2,10 +2,12 @@
 
 #include <array>
 
+#include "jet/util/crc64_paths.h"
+
 namespace jet {
 namespace {
 
-constexpr uint64_t kReflectedPolynomial = 0xC96C5795D7870F42;
+using crc64_paths::kReflectedPolynomial;
 
 // Eight tables: table[k][b] is the CRC of byte b followed by k zero bytes,
 // so the loop below takes eight bytes per step.
@@ -33,20 +35,30 @@ constexpr Tables kTables = makeTables();
 
 }  // namespace
 
-void Crc64::update(std::span<const uint8_t> bytes) {
-    uint64_t state = state_;
+uint64_t crc64_paths::updateByTables(uint64_t crc, std::span<const uint8_t> bytes) {
     size_t i = 0;
     for (; i + 8 <= bytes.size(); i += 8) {
         uint64_t word = 0;
         for (size_t b = 0; b < 8; ++b) word |= uint64_t{bytes[i + b]} << (8 * b);
-        state ^= word;
-        state = kTables[7][state & 0xFF] ^ kTables[6][(state >> 8) & 0xFF] ^
-                kTables[5][(state >> 16) & 0xFF] ^ kTables[4][(state >> 24) & 0xFF] ^
-                kTables[3][(state >> 32) & 0xFF] ^ kTables[2][(state >> 40) & 0xFF] ^
-                kTables[1][(state >> 48) & 0xFF] ^ kTables[0][state >> 56];
+        crc ^= word;
+        crc = kTables[7][crc & 0xFF] ^ kTables[6][(crc >> 8) & 0xFF] ^
+              kTables[5][(crc >> 16) & 0xFF] ^ kTables[4][(crc >> 24) & 0xFF] ^
+              kTables[3][(crc >> 32) & 0xFF] ^ kTables[2][(crc >> 40) & 0xFF] ^
+              kTables[1][(crc >> 48) & 0xFF] ^ kTables[0][crc >> 56];
     }
-    for (; i < bytes.size(); ++i) state = kTables[0][(state ^ bytes[i]) & 0xFF] ^ (state >> 8);
-    state_ = state;
+    for (; i < bytes.size(); ++i) crc = kTables[0][(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+void Crc64::update(std::span<const uint8_t> bytes) {
+#if defined(__x86_64__)
+    // The journal sums whole sectors; there folding runs several times faster.
+    if (bytes.size() >= crc64_paths::kCarrylessMinimum && crc64_paths::carrylessAvailable()) {
+        state_ = crc64_paths::updateByCarryless(state_, bytes);
+        return;
+    }
+#endif
+    state_ = crc64_paths::updateByTables(state_, bytes);
 }
 
 }  // namespace jet

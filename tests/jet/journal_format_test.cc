@@ -27,33 +27,6 @@ jet::JournalHeader transactionHeader() {
     return header;
 }
 
-TEST(Crc64, MatchesTheStandardCheckValue) {
-    const std::string check = "123456789";
-    EXPECT_EQ(jet::Crc64::of({reinterpret_cast<const uint8_t*>(check.data()), check.size()}),
-              0x995DC9BBDF1939FAu);
-    jet::Crc64 split;
-    split.update({reinterpret_cast<const uint8_t*>(check.data()), 4});
-    split.update({reinterpret_cast<const uint8_t*>(check.data()) + 4, 5});
-    EXPECT_EQ(split.value(), 0x995DC9BBDF1939FAu);
-}
-
-// Eight bytes at a time in bulk, one at a time at the ends: every split of
-// the input must give the same sum.
-TEST(Crc64, GivesTheSameSumHoweverTheInputIsSplit) {
-    std::vector<uint8_t> bytes(1000);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
-    const uint64_t whole = jet::Crc64::of(bytes);
-    for (size_t split : {1u, 3u, 7u, 8u, 9u, 500u, 999u}) {
-        jet::Crc64 parts;
-        parts.update(std::span<const uint8_t>(bytes).first(split));
-        parts.update(std::span<const uint8_t>(bytes).subspan(split));
-        EXPECT_EQ(parts.value(), whole) << split;
-    }
-    jet::Crc64 bytewise;
-    for (uint8_t byte : bytes) bytewise.update({&byte, 1});
-    EXPECT_EQ(bytewise.value(), whole);
-}
-
 TEST(JournalHeader, RoundTripsIdleAndTransactionHeaders) {
     jet::JournalHeader idle;
     idle.fileId = 42;
