@@ -2,9 +2,10 @@
 // VorrsOrsk rows.jsonl --atomic` of 100,000 short cards (bench/card_rows.py)
 // into an empty card file of `jetdb create --cards`, beside writing the
 // resulting file's bytes to a new file and syncing them once (dd with
-// conv=fsync). Both run as fresh processes, one after the other in this run,
-// so the ratio printed at the end compares them on the same disk under the
-// same load (target: at most 8x).
+// conv=fsync). Both run as fresh processes, in turn: each round imports and
+// then writes the floor's copy of the file just made, so the two share the
+// disk and the machine's load of that moment. The ratio printed at the end is
+// of their medians over the rounds (target: at most 8x).
 //
 // The imported file is checked once, outside the timing: `jetdb check` must
 // find it sound and mdb-count must read every card (a benchmark of a wrong
@@ -15,18 +16,21 @@
 // The files go to GF_BENCH_DIR when set, else under the build folder.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/bench_folder.h"
 #include "bench/process_runner.h"
-#include "bench/ratio_report.h"
 
 namespace {
 
@@ -58,6 +62,9 @@ const Files& files() {
                        f.rows.string()) != 0) {
             f.error = "bench/card_rows.py failed";
         }
+        // The input just written would otherwise still be going to the disk
+        // during the first timed imports, and their syncs would wait on it.
+        ::sync();
         return f;
     }();
     return made;
@@ -90,6 +97,26 @@ std::string verify(const Files& f) {
     return {};
 }
 
+// Seconds of each round's import and floor, in turn.
+std::vector<double> importSeconds;
+std::vector<double> floorSeconds;
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Runs `argv`, quiet; the seconds it took, or none when it failed.
+std::optional<double> timedRun(const std::vector<std::string>& argv) {
+    const auto start = std::chrono::steady_clock::now();
+    if (bench::runQuietly(argv) != 0) return std::nullopt;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A round: the import, timed as the benchmark's iteration, then the floor,
+// the imported file's bytes written anew and synced once.
 void importAtomic(benchmark::State& state) {
     const Files& f = files();
     if (!f.error.empty()) {
@@ -97,17 +124,26 @@ void importAtomic(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        state.PauseTiming();
         if (!freshWorkFile(f)) {
             state.SkipWithError("the empty card file could not be copied");
             break;
         }
-        state.ResumeTiming();
-        if (bench::runQuietly({GF_JETDB_PATH, "import", f.work.string(), kTable, f.rows.string(),
-                               "--atomic"}) != 0) {
+        const auto imported = timedRun(
+            {GF_JETDB_PATH, "import", f.work.string(), kTable, f.rows.string(), "--atomic"});
+        if (!imported) {
             state.SkipWithError("jetdb import --atomic failed");
             break;
         }
+        state.SetIterationTime(*imported);
+        importSeconds.push_back(*imported);
+        std::filesystem::remove(f.floor);
+        const auto floor = timedRun(
+            {"dd", "if=" + f.work.string(), "of=" + f.floor.string(), "bs=1M", "conv=fsync"});
+        if (!floor) {
+            state.SkipWithError("dd failed");
+            break;
+        }
+        floorSeconds.push_back(*floor);
     }
     if (state.error_occurred()) return;
     if (std::string fault = verify(f); !fault.empty()) {
@@ -118,28 +154,10 @@ void importAtomic(benchmark::State& state) {
     getrusage(RUSAGE_CHILDREN, &usage);  // the import is the largest child so far
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(f.work)) / 1e6;
     state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["import_ms_median"] = median(importSeconds) * 1e3;
+    state.counters["floor_ms_median"] = median(floorSeconds) * 1e3;
     state.counters["rows_per_s"] = benchmark::Counter(
         static_cast<double>(cards), benchmark::Counter::kIsIterationInvariantRate);
-}
-
-// The floor: the imported file's bytes written anew and synced once.
-void writeAndSyncOnce(benchmark::State& state) {
-    const Files& f = files();
-    if (!std::filesystem::exists(f.work)) {
-        state.SkipWithError("no imported file to copy");
-        return;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::filesystem::remove(f.floor);
-        state.ResumeTiming();
-        if (bench::runQuietly({"dd", "if=" + f.work.string(), "of=" + f.floor.string(), "bs=1M",
-                               "conv=fsync"}) != 0) {
-            state.SkipWithError("dd failed");
-            break;
-        }
-    }
-    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(f.floor)) / 1e6;
 }
 
 // --cards=N, taken out of the arguments before Google Benchmark reads them.
@@ -167,22 +185,21 @@ int main(int argc, char** argv) {
     if (!takeCards(argc, argv)) return 2;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    // Each import is seconds long: a few are enough, and the floor runs after
-    // them, on the file they made.
+    // Nine rounds: enough for a median that one slow moment of the machine
+    // does not move.
     benchmark::RegisterBenchmark("ImportAtomic", importAtomic)
-        ->Iterations(3)
-        ->UseRealTime()
+        ->Iterations(9)
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("WriteAndSyncOnce", writeAndSyncOnce)
-        ->Iterations(10)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    bench::RatioReport report;
-    benchmark::RunSpecifiedBenchmarks(&report);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("Bulk import of %zu cards:\n", cards);
-    report.printRatio("jetdb import --atomic vs writing its file once + fsync", "ImportAtomic",
-                      "WriteAndSyncOnce", "target: at most 8x");
+    if (!importSeconds.empty() && importSeconds.size() == floorSeconds.size()) {
+        std::printf("Bulk import of %zu cards (medians of %zu rounds):\n", cards,
+                    importSeconds.size());
+        std::printf("  %-58s %8.2fx   (%s)\n",
+                    "jetdb import --atomic vs writing its file once + fsync",
+                    median(importSeconds) / median(floorSeconds), "target: at most 8x");
+    }
     const Files& f = files();
     for (const auto& path : {f.work, f.floor, f.rows, f.empty}) std::filesystem::remove(path);
     std::filesystem::remove(f.work.string() + "-journal");
