@@ -277,6 +277,15 @@ class JetTransaction final : public Transaction {
         return added;
     }
 
+    Result<RowId> insertPrepared(std::string_view table, PreparedRow& row) override {
+        RowId added;
+        JET_TRY(change(table, [&](RelatedWriter& writer) -> Status {
+            JET_ASSIGN(added, writer.insertPrepared(row));
+            return Status::ok();
+        }));
+        return added;
+    }
+
     Status updateRow(std::string_view table, RowId row, const ColumnValues& changes) override {
         insertHints_.clear();
         return change(table, [&](RelatedWriter& writer) { return writer.update(row, changes); });

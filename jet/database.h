@@ -23,6 +23,7 @@
 #include "jet/file_system.h"
 #include "jet/result.h"
 #include "jet/schema.h"
+#include "jet/tables/row_preparation.h"
 #include "jet/value.h"
 
 namespace jet {
@@ -52,6 +53,10 @@ class Transaction {
     virtual ~Transaction() = default;
 
     virtual Result<RowId> insertRow(std::string_view table, const ColumnValues& values) = 0;
+    // As insertRow, for a row made by a RowPreparer of the table (with the
+    // database's version() and codePage()), which the insert uses up. A row
+    // prepared for another form of the table is refused.
+    virtual Result<RowId> insertPrepared(std::string_view table, PreparedRow& row) = 0;
     virtual Status updateRow(std::string_view table, RowId row, const ColumnValues& changes) = 0;
     virtual Status deleteRow(std::string_view table, RowId row) = 0;
     // Deletes the rows as one change. A row that a cascading delete of

@@ -247,17 +247,26 @@ Status RelatedWriter::requireReferenced(const Relationship& relationship,
 }
 
 Result<RowId> RelatedWriter::insert(const ColumnValues& values) {
+    return insertWith([&](TableWriter& writer) { return writer.insert(values); });
+}
+
+Result<RowId> RelatedWriter::insertPrepared(PreparedRow& row) {
+    return insertWith([&](TableWriter& writer) { return writer.insertPrepared(row); });
+}
+
+Result<RowId> RelatedWriter::insertWith(
+    const std::function<Result<RowId>(TableWriter&)>& insertInto) {
     auto referencing = bindingAs(table_.def, true);
     if (referencing.empty()) {
-        return TableWriter(pages_, *context_.format, context_.header.codePage, table_, pending_,
-                           hints_)
-            .insert(values);
+        TableWriter writer(pages_, *context_.format, context_.header.codePage, table_, pending_,
+                           hints_);
+        return insertInto(writer);
     }
     if (hints_ != nullptr) hints_->clear();
     // The referenced rows are looked up through their indexes as they are.
     JET_TRY(applyPending());
     TableWriter writer(pages_, *context_.format, context_.header.codePage, table_);
-    JET_ASSIGN(RowId added, writer.insert(values));
+    JET_ASSIGN(RowId added, insertInto(writer));
     refreshView();
     JET_ASSIGN(auto stored, readValues(table_, added));
     for (const Relationship* relationship : referencing) {

@@ -57,6 +57,8 @@ class RelatedWriter {
     RelatedWriter& operator=(const RelatedWriter&) = delete;
 
     Result<RowId> insert(const ColumnValues& values);
+    // As insert, for a row prepared for the table (see RowPreparer).
+    Result<RowId> insertPrepared(PreparedRow& row);
     Status update(RowId row, const ColumnValues& changes);
     Status remove(RowId row);
     // Removes the rows in one go: one that a cascade from another took with
@@ -64,6 +66,8 @@ class RelatedWriter {
     Status remove(std::span<const RowId> rows);
 
   private:
+    // An insert made by `insertInto`, with the table's relationships kept.
+    Result<RowId> insertWith(const std::function<Result<RowId>(TableWriter&)>& insertInto);
     std::vector<const Relationship*> bindingAs(const TableDef& def, bool referencing) const;
     DatabaseContext& view();
     void refreshView();

@@ -27,14 +27,6 @@ struct TableWriter::StoredRow {
     std::vector<uint8_t> bytes;
 };
 
-void RowFields::reset(size_t n) {
-    bytes.resize(n);
-    for (auto& field : bytes) field.clear();
-    present.assign(n, false);
-    values.resize(n);
-    for (auto& value : values) value = Null{};
-}
-
 TableWriter::TableWriter(TransactionPages& pages, const Format& format, uint16_t codePage,
                          const TableDefinition& table, PendingIndexEntries* pending,
                          InsertHints* hints)
@@ -65,61 +57,31 @@ std::string TableWriter::tableName() const {
 }
 
 Status TableWriter::resolve(const ColumnValues& values, std::vector<const Value*>& byColumn) {
-    const std::vector<Column>& columns = table_.def.columns;
-    byColumn.assign(columns.size(), nullptr);
-    // Names mostly come in the table's order: each search starts after the
-    // column found last, and goes round. (Names differ in more than letter
-    // case, so the first match is the only one.)
-    size_t next = 0;
-    for (const auto& [name, value] : values) {
-        size_t found = columns.size();
-        for (size_t k = 0; k < columns.size(); ++k) {
-            const size_t i = (next + k) % columns.size();
-            if (namesMatch(columns[i].name, name)) {
-                found = i;
-                break;
-            }
-        }
-        if (found == columns.size()) {
-            return Status::notFound(tableName() + " has no column \"" + name + "\"");
-        }
-        byColumn[found] = &value;
-        next = found + 1;
-    }
-    return Status::ok();
+    return matchColumns(table_.def, values, byColumn);
 }
 
 bool TableWriter::valueNeeded(const Column& column) const {
-    if (column.isAutoNumber()) return true;
-    for (const RealIndex& index : table_.realIndexes) {
-        for (const IndexColumn& key : index.columns) {
-            if (key.columnNumber == column.number) return true;
-        }
-    }
-    return false;
+    return valueNeededFor(table_.def, column);
 }
 
 Status TableWriter::encode(size_t i, const Value& value, Fields& fields,
                            std::vector<uint8_t>& longValue) {
     const Column& column = table_.def.columns[i];
-    fields.present[i] = nullMaskBit(column, value);
-    fields.values[i] = column.type == ColumnType::Boolean ? Value(fields.present[i]) : Null{};
-    std::vector<uint8_t>& bytes = fields.bytes[i];
-    bytes.clear();
-    if (isNull(value) || column.type == ColumnType::Boolean) return Status::ok();
-    if (column.isLongValue()) {
-        Status encoded = encodeFieldInto(format_.version, column, value, codePage_, longValue);
-        if (!encoded) return encoded.withContext(tableName());
-        return longValues_.write(mapsOf(column), longValue, bytes, longValueHint(column));
-    }
-    Status encoded = encodeFieldInto(format_.version, column, value, codePage_, bytes);
+    std::vector<uint8_t>& out = column.isLongValue() ? longValue : fields.bytes[i];
+    Status encoded = encodeColumn(format_.version, codePage_, column, value, valueNeeded(column),
+                                  fields, i, out);
     if (!encoded) return encoded.withContext(tableName());
-    if (!valueNeeded(column)) return Status::ok();
-    RawField raw{true, bytes};
-    auto decoded = decodeField(format_.version, column, raw, codePage_);
-    if (!decoded) return decoded.status().withContext("column \"" + column.name + "\"");
-    fields.values[i] = std::move(*decoded);
-    return Status::ok();
+    if (!column.isLongValue()) return Status::ok();
+    fields.bytes[i].clear();
+    if (!fields.present[i]) return Status::ok();
+    return longValues_.write(mapsOf(column), longValue, fields.bytes[i], longValueHint(column));
+}
+
+Status TableWriter::storeLongValue(size_t i, Fields& fields, std::vector<uint8_t>& data) {
+    const Column& column = table_.def.columns[i];
+    data.swap(fields.bytes[i]);
+    fields.bytes[i].clear();
+    return longValues_.write(mapsOf(column), data, fields.bytes[i], longValueHint(column));
 }
 
 const LongValueMaps* TableWriter::mapsOf(const Column& column) const {
@@ -319,13 +281,43 @@ Status TableWriter::releaseLongValues(const Fields& fields, const std::vector<bo
     return Status::ok();
 }
 
+Result<std::optional<Value>> TableWriter::madeValue(const Column& column, uint32_t lastAuto) {
+    if (!column.isAutoNumber()) return std::optional<Value>();
+    if (column.type == ColumnType::Long) {
+        if (lastAuto >= static_cast<uint32_t>(INT32_MAX)) {
+            return Status::invalidArgument(tableName() + ": column \"" + column.name +
+                                           "\" has run out of numbers");
+        }
+        return std::optional<Value>(static_cast<int32_t>(lastAuto + 1));
+    }
+    if (column.type == ColumnType::Guid) {
+        std::random_device random;
+        Guid guid;
+        for (auto& byte : guid.bytes) byte = static_cast<uint8_t>(random());
+        guid.bytes[kGuidVersionByte] = static_cast<uint8_t>(
+            (guid.bytes[kGuidVersionByte] & ~kGuidVersionMask) | kGuidVersionRandom);
+        return std::optional<Value>(guid);
+    }
+    return std::optional<Value>();
+}
+
+void TableWriter::noteAutoNumber(size_t i, const Fields& fields,
+                                 std::optional<uint32_t>& newAuto) const {
+    const Column& column = table_.def.columns[i];
+    if (!column.isAutoNumber() || column.type != ColumnType::Long) return;
+    const auto* value = std::get_if<int32_t>(&fields.values[i]);
+    if (value == nullptr) return;
+    const auto number = static_cast<uint32_t>(*value);
+    const uint32_t highest = newAuto.value_or(table_.def.lastAutoNumber);
+    if (*value > 0 && number > highest) newAuto = number;
+}
+
 Result<RowId> TableWriter::insert(const ColumnValues& values) {
     InsertBuffers local;
     InsertBuffers& buffers = hints_ != nullptr ? hints_->buffers : local;
     std::vector<const Value*>& given = buffers.given;
     JET_TRY(resolve(values, given));
     const TableDef& def = table_.def;
-    uint32_t lastAuto = def.lastAutoNumber;
     std::optional<uint32_t> newAuto;
     Fields& fields = buffers.fields;
     fields.reset(def.columns.size());
@@ -333,31 +325,48 @@ Result<RowId> TableWriter::insert(const ColumnValues& values) {
     for (size_t i = 0; i < def.columns.size(); ++i) {
         const Column& column = def.columns[i];
         const Value* value = given[i] != nullptr ? given[i] : &kNone;
-        Value made;  // a value the table makes for the column
-        if (column.isAutoNumber() && column.type == ColumnType::Long) {
-            if (isNull(*value)) {
-                if (lastAuto >= static_cast<uint32_t>(INT32_MAX)) {
-                    return Status::invalidArgument(tableName() + ": column \"" + column.name +
-                                                   "\" has run out of numbers");
-                }
-                made = static_cast<int32_t>(lastAuto + 1);
-                value = &made;
-            }
-        } else if (column.isAutoNumber() && column.type == ColumnType::Guid && isNull(*value)) {
-            std::random_device random;
-            Guid guid;
-            for (auto& byte : guid.bytes) byte = static_cast<uint8_t>(random());
-            guid.bytes[kGuidVersionByte] = static_cast<uint8_t>(
-                (guid.bytes[kGuidVersionByte] & ~kGuidVersionMask) | kGuidVersionRandom);
-            made = guid;
-            value = &made;
+        std::optional<Value> made;  // a value the table makes for the column
+        if (isNull(*value)) {
+            JET_ASSIGN(made, madeValue(column, def.lastAutoNumber));
+            if (made) value = &*made;
         }
         JET_TRY(encode(i, *value, fields, buffers.longValue));
-        if (column.isAutoNumber() && column.type == ColumnType::Long) {
-            auto number = static_cast<uint32_t>(std::get<int32_t>(fields.values[i]));
-            if (std::get<int32_t>(fields.values[i]) > 0 && number > lastAuto) newAuto = number;
-        }
+        noteAutoNumber(i, fields, newAuto);
     }
+    return finishInsert(fields, buffers, newAuto);
+}
+
+Result<RowId> TableWriter::insertPrepared(PreparedRow& row) {
+    const TableDef& def = table_.def;
+    uint64_t layout = hints_ != nullptr ? hints_->layout : 0;
+    if (layout == 0) {
+        layout = RowPreparer::layoutOf(format_.version, codePage_, def);
+        if (hints_ != nullptr) hints_->layout = layout;
+    }
+    if (row.layout != layout || row.fields.bytes.size() != def.columns.size() ||
+        row.toNumber.size() != def.columns.size()) {
+        return Status::invalidArgument(tableName() +
+                                       ": the row was prepared for another form of the table");
+    }
+    InsertBuffers local;
+    InsertBuffers& buffers = hints_ != nullptr ? hints_->buffers : local;
+    Fields& fields = row.fields;
+    std::optional<uint32_t> newAuto;
+    for (size_t i = 0; i < def.columns.size(); ++i) {
+        const Column& column = def.columns[i];
+        if (row.toNumber[i]) {
+            JET_ASSIGN(std::optional<Value> made, madeValue(column, def.lastAutoNumber));
+            if (made) JET_TRY(encode(i, *made, fields, buffers.longValue));
+        } else if (column.isLongValue() && fields.present[i]) {
+            JET_TRY(storeLongValue(i, fields, buffers.longValue));
+        }
+        noteAutoNumber(i, fields, newAuto);
+    }
+    return finishInsert(fields, buffers, newAuto);
+}
+
+Result<RowId> TableWriter::finishInsert(Fields& fields, InsertBuffers& buffers,
+                                        std::optional<uint32_t> newAuto) {
     JET_ASSIGN(auto keys, indexKeys(fields));
     JET_TRY(build(fields, buffers.raw, buffers.image));
     JET_ASSIGN(RowId where, place(buffers.image, 0, 0));

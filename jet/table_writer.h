@@ -18,20 +18,11 @@
 #include "jet/result.h"
 #include "jet/tables/long_value_writer.h"
 #include "jet/tables/row_layout.h"
+#include "jet/tables/row_preparation.h"
 #include "jet/tables/table_definition.h"
 #include "jet/value.h"
 
 namespace jet {
-
-// A row's fields as a change works on them, by place in def.columns.
-struct RowFields {
-    std::vector<std::vector<uint8_t>> bytes;  // as stored in the row
-    std::vector<bool> present;                // null-mask bits
-    std::vector<Value> values;                // decoded, for index keys (long values left NULL)
-
-    // Empties every field of a row of n columns, keeping the buffers' room.
-    void reset(size_t n);
-};
 
 // What an insert works in, kept from one insert to the next so that a bulk
 // insert allocates none of it per row.
@@ -52,12 +43,14 @@ struct InsertHints {
     uint32_t tdefPage = 0;                                      // the table they are for
     uint32_t dataPage = 0;                                      // 0 for none
     std::vector<std::pair<uint16_t, uint32_t>> longValuePages;  // column number, page
-    InsertBuffers buffers;                                      // not a hint: kept through clear()
+    uint64_t layout = 0;    // RowPreparer::layoutOf the table, once worked out
+    InsertBuffers buffers;  // not a hint: kept through clear()
 
     void clear() {
         tdefPage = 0;
         dataPage = 0;
         longValuePages.clear();
+        layout = 0;
     }
 };
 
@@ -71,6 +64,9 @@ class TableWriter {
 
     // Columns left out are NULL (No for Yes/No) or take the next AutoNumber.
     Result<RowId> insert(const ColumnValues& values);
+    // Inserts a row prepared for this table (see RowPreparer), whose fields
+    // it takes over: the row is used up.
+    Result<RowId> insertPrepared(PreparedRow& row);
     // Changes the named columns of the row; the others keep their stored bytes.
     Status update(RowId row, const ColumnValues& changes);
     Status remove(RowId row);
@@ -88,6 +84,16 @@ class TableWriter {
     // Encodes one value into `fields` at column i (long values are stored,
     // their data encoded in `longValue` first).
     Status encode(size_t i, const Value& value, Fields& fields, std::vector<uint8_t>& longValue);
+    // The value the table makes for column i when given none, if it makes one.
+    Result<std::optional<Value>> madeValue(const Column& column, uint32_t lastAuto);
+    // Stores the long value whose data `fields` holds at column i.
+    Status storeLongValue(size_t i, Fields& fields, std::vector<uint8_t>& data);
+    // An insert once its fields are encoded: the row placed, its index
+    // entries and the definition's count and AutoNumber.
+    Result<RowId> finishInsert(Fields& fields, InsertBuffers& buffers,
+                               std::optional<uint32_t> newAuto);
+    // The AutoNumber a row's value at column i takes the table to, if it does.
+    void noteAutoNumber(size_t i, const Fields& fields, std::optional<uint32_t>& newAuto) const;
     const LongValueMaps* mapsOf(const Column& column) const;
     Fields emptyFields() const;
     // The row image of `fields`, into `image`.

@@ -3,6 +3,9 @@
 // change sees the ones before it (AutoNumbers, index entries, row counts).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -200,6 +203,90 @@ TEST_P(TransactionTest, InsertsAfterOtherChangesLandInTheTablesPages) {
     if (codectest::haveMdbtools()) {
         EXPECT_EQ(writetest::mdbExport(path, "Cards").size(), 1u + rows.size());
     }
+}
+
+// Rows prepared away from the file (as a bulk import does on a thread of its
+// own) land exactly as the same rows inserted by their values: the two files
+// come out byte for byte alike. A row prepared for another form of the table
+// is refused, and nothing of the transaction is saved.
+TEST_P(TransactionTest, PreparedRowsLandAsTheirValuesWould) {
+    std::vector<jet::ColumnValues> rows;
+    for (int i = 0; i < 400; ++i) {
+        jet::ColumnValues row{{"Name", "card " + std::to_string(i)}};
+        switch (i % 5) {
+            case 0:  // inline, one long-value row, a chain of them
+                row.emplace_back("CardText", std::string(static_cast<size_t>(i % 3 * 1500 + 20),
+                                                         static_cast<char>('a' + i % 26)));
+                break;
+            case 1:  // no AutoNumber given is the same as none
+                row.emplace_back("ID", Null());
+                row.emplace_back("CardText", Null());
+                break;
+            case 2:  // a number given moves the AutoNumber on
+                row.emplace_back("ID", int32_t{1000 + i});
+                break;
+            case 3:  // names in another order and letter case, a number for the text
+                row = {{"cardtext", std::string("short")}, {"NAME", int32_t{i}}};
+                break;
+            default:
+                row.emplace_back("CardText", std::string("caf\xc3\xa9 \xe2\x82\xac"));
+        }
+        rows.push_back(std::move(row));
+    }
+    auto byValues = newCardFile(dir_, GetParam());
+    const auto prepared = dir_.path() / "prepared.mdb";
+    std::filesystem::copy_file(byValues, prepared);
+    {
+        auto db = writetest::openWritable(byValues);
+        ASSERT_TRUE(db);
+        auto transaction = db->beginTransaction();
+        ASSERT_TRUE(transaction);
+        for (const auto& row : rows) ASSERT_TRUE((*transaction)->insertRow("Cards", row));
+        ASSERT_TRUE((*transaction)->commit());
+    }
+    {
+        auto db = writetest::openWritable(prepared);
+        ASSERT_TRUE(db);
+        auto def = db->tableDef("Cards");
+        ASSERT_TRUE(def);
+        const jet::RowPreparer preparer(db->version(), db->codePage(), *def);
+        auto transaction = db->beginTransaction();
+        ASSERT_TRUE(transaction);
+        jet::PreparedRow row;
+        for (const auto& values : rows) {
+            ASSERT_TRUE(preparer.prepare(values, row));
+            auto added = (*transaction)->insertPrepared("Cards", row);
+            ASSERT_TRUE(added) << added.status().message();
+        }
+        ASSERT_TRUE((*transaction)->commit());
+    }
+    auto bytesOf = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_TRUE(bytesOf(byValues) == bytesOf(prepared));
+    EXPECT_EQ(readRows(prepared, "Cards").size(), 1u + rows.size());
+
+    // Prepared for a Name column of another size: refused, nothing saved.
+    {
+        auto db = writetest::openWritable(prepared);
+        ASSERT_TRUE(db);
+        auto def = db->tableDef("Cards");
+        ASSERT_TRUE(def);
+        def->columns[1].length = 20;
+        const jet::RowPreparer other(db->version(), db->codePage(), *def);
+        auto transaction = db->beginTransaction();
+        ASSERT_TRUE(transaction);
+        jet::PreparedRow row;
+        ASSERT_TRUE(other.prepare({{"Name", std::string("x")}}, row));
+        auto refused = (*transaction)->insertPrepared("Cards", row);
+        ASSERT_FALSE(refused);
+        EXPECT_NE(refused.status().message().find("prepared for another form of the table"),
+                  std::string::npos)
+            << refused.status().message();
+        EXPECT_FALSE((*transaction)->commit());
+    }
+    EXPECT_TRUE(bytesOf(byValues) == bytesOf(prepared));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothVersions, TransactionTest,

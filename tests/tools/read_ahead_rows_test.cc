@@ -59,7 +59,7 @@ TEST(ReadAheadRowsTest, GivesEveryRowInOrderThenTheEnding) {
         SCOPED_TRACE(c.name);
         CountingRows source(c.rows, c.bytes, c.fault);
         ReadAheadRows rows(source);
-        const ImportRow* row = nullptr;
+        ImportRow* row = nullptr;
         RowFault fault;
         uint64_t seen = 0;
         RowStep step;
@@ -86,7 +86,7 @@ TEST(ReadAheadRowsTest, StopsReadingWhenLeftEarly) {
     CountingRows source(1000000, 10, false);
     {
         ReadAheadRows rows(source);
-        const ImportRow* row = nullptr;
+        ImportRow* row = nullptr;
         RowFault fault;
         for (int i = 0; i < 3; ++i) ASSERT_EQ(rows.next(row, fault), RowStep::Row);
     }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "jet/database.h"
@@ -55,8 +56,15 @@ class Import {
             transaction_ = std::move(*transaction);
         }
 
-        const auto source = format_ == DataFormat::Csv ? csvRows(input, inputName_, def_)
-                                                       : jsonLineRows(input, inputName_, def_);
+        // Rows read ahead are also encoded there, for the one transaction.
+        std::optional<jet::RowPreparer> preparer;
+        if (readAhead && transaction_) {
+            preparer.emplace(database_->version(), database_->codePage(), def_);
+        }
+        const jet::RowPreparer* preparing = preparer ? &*preparer : nullptr;
+        const auto source = format_ == DataFormat::Csv
+                                ? csvRows(input, inputName_, def_, preparing)
+                                : jsonLineRows(input, inputName_, def_, preparing);
         const int read = readAhead ? insertAll(ReadAheadRows(*source)) : insertAll(*source);
         if (read != kExitDone) return read;
         if (transaction_) {
@@ -76,7 +84,7 @@ class Import {
     }
 
     int insertAll(ReadAheadRows&& rows) {
-        const ImportRow* row = nullptr;
+        ImportRow* row = nullptr;
         RowFault fault;
         while (true) {
             switch (rows.next(row, fault)) {
@@ -85,9 +93,7 @@ class Import {
                 case RowStep::Fault:
                     return failure(fault.column, fault.message);
                 case RowStep::Row:
-                    if (int status = insert(row->values, row->line); status != kExitDone) {
-                        return status;
-                    }
+                    if (int status = insert(*row); status != kExitDone) return status;
             }
         }
     }
@@ -102,17 +108,17 @@ class Import {
                 case RowStep::Fault:
                     return failure(fault.column, fault.message);
                 case RowStep::Row:
-                    if (int status = insert(row.values, row.line); status != kExitDone) {
-                        return status;
-                    }
+                    if (int status = insert(row); status != kExitDone) return status;
             }
         }
     }
 
-    // The row of input line `line`.
-    int insert(const jet::ColumnValues& values, uint64_t line) {
-        auto added = transaction_ ? transaction_->insertRow(def_.name, values)
-                                  : database_->insertRow(def_.name, values);
+    // One row of the input, by its prepared fields where it has them.
+    int insert(ImportRow& row) {
+        const uint64_t line = row.line;
+        auto added = !transaction_    ? database_->insertRow(def_.name, row.values)
+                     : row.isPrepared ? transaction_->insertPrepared(def_.name, row.prepared)
+                                      : transaction_->insertRow(def_.name, row.values);
         if (!added) {
             return failure({}, where(line) + std::string(withoutPlace(added.status().message(),
                                                                       {path_, def_.name})));

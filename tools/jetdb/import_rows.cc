@@ -49,8 +49,12 @@ class InputRows : public RowSource {
 
 class JsonLineRows final : public InputRows {
   public:
-    JsonLineRows(std::istream& input, std::string inputName, const jet::TableDef& def)
-        : InputRows(input, std::move(inputName)), lines_(input, kMaxInputLineBytes), rows_(def) {}
+    JsonLineRows(std::istream& input, std::string inputName, const jet::TableDef& def,
+                 const jet::RowPreparer* preparer)
+        : InputRows(input, std::move(inputName)),
+          lines_(input, kMaxInputLineBytes),
+          rows_(def),
+          preparer_(preparer) {}
 
     RowStep next(ImportRow& row, RowFault& fault) override {
         std::span<char> line;
@@ -66,7 +70,10 @@ class JsonLineRows final : public InputRows {
         auto values = rows_.read(line, column_);
         if (!values)
             return this->fault(fault, column_, where(linesRead_) + values.status().message());
-        row.values = **values;
+        row.isPrepared =
+            preparer_ != nullptr &&
+            preparer_->prepareMatched(**values, rows_.columnsOfValues(), row.prepared).isOk();
+        if (!row.isPrepared) row.values = **values;
         row.line = linesRead_;
         row.bytes = line.size();
         return RowStep::Row;
@@ -75,6 +82,7 @@ class JsonLineRows final : public InputRows {
   private:
     InputLines lines_;
     JsonRowReader rows_;
+    const jet::RowPreparer* preparer_;
     std::string column_;
     uint64_t linesRead_ = 0;
 };
@@ -83,8 +91,9 @@ class JsonLineRows final : public InputRows {
 // (see scalarForColumn) and converted as a JSON value would be.
 class CsvRows final : public InputRows {
   public:
-    CsvRows(std::istream& input, std::string inputName, const jet::TableDef& def)
-        : InputRows(input, std::move(inputName)), def_(def), reader_(input) {}
+    CsvRows(std::istream& input, std::string inputName, const jet::TableDef& def,
+            const jet::RowPreparer* preparer)
+        : InputRows(input, std::move(inputName)), def_(def), preparer_(preparer), reader_(input) {}
 
     RowStep next(ImportRow& row, RowFault& fault) override {
         if (!headerRead_) {
@@ -136,6 +145,8 @@ class CsvRows final : public InputRows {
                 return this->fault(fault, column.name, where(field.line) + status.message());
             }
         }
+        row.isPrepared = preparer_ != nullptr &&
+                         preparer_->prepareMatched(row.values, positions_, row.prepared).isOk();
         row.line = line;
         row.bytes = bytes;
         return RowStep::Row;
@@ -169,27 +180,31 @@ class CsvRows final : public InputRows {
                 return this->fault(fault, name, where(record_.line) + "the column is given twice");
             }
             columns_.push_back(column);
+            positions_.push_back(static_cast<size_t>(column - def_.columns.data()));
         }
         return RowStep::Row;
     }
 
     const jet::TableDef& def_;
+    const jet::RowPreparer* preparer_;
     CsvReader reader_;
     CsvRecord record_;
     std::vector<const jet::Column*> columns_;
+    std::vector<size_t> positions_;  // of columns_ in def.columns
     bool headerRead_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<RowSource> jsonLineRows(std::istream& input, std::string inputName,
-                                        const jet::TableDef& def) {
-    return std::make_unique<JsonLineRows>(input, std::move(inputName), def);
+                                        const jet::TableDef& def,
+                                        const jet::RowPreparer* preparer) {
+    return std::make_unique<JsonLineRows>(input, std::move(inputName), def, preparer);
 }
 
 std::unique_ptr<RowSource> csvRows(std::istream& input, std::string inputName,
-                                   const jet::TableDef& def) {
-    return std::make_unique<CsvRows>(input, std::move(inputName), def);
+                                   const jet::TableDef& def, const jet::RowPreparer* preparer) {
+    return std::make_unique<CsvRows>(input, std::move(inputName), def, preparer);
 }
 
 }  // namespace jetdb

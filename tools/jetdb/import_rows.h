@@ -10,6 +10,7 @@
 #include <string>
 
 #include "jet/schema.h"
+#include "jet/tables/row_preparation.h"
 #include "jet/value.h"
 
 namespace jetdb {
@@ -18,6 +19,11 @@ struct ImportRow {
     jet::ColumnValues values;
     uint64_t line = 0;  // of the input, where the row starts
     size_t bytes = 0;   // of the input it was read from
+    // The values made ready for the table, when they could be; else the
+    // row is inserted by its values (which are left as they were when it is
+    // prepared).
+    bool isPrepared = false;
+    jet::PreparedRow prepared;
 };
 
 // Why the rows end early.
@@ -36,10 +42,15 @@ class RowSource {
     virtual RowStep next(ImportRow& row, RowFault& fault) = 0;
 };
 
-// `input` and `def` outlive the source; `inputName` is how messages name the input.
+// `input`, `def` and `preparer` outlive the source; `inputName` is how
+// messages name the input. With `preparer`, each row is also prepared for
+// insertion where it can be: a row it cannot prepare is left to its values,
+// whose insert then fails with its own message.
 std::unique_ptr<RowSource> jsonLineRows(std::istream& input, std::string inputName,
-                                        const jet::TableDef& def);
+                                        const jet::TableDef& def,
+                                        const jet::RowPreparer* preparer = nullptr);
 std::unique_ptr<RowSource> csvRows(std::istream& input, std::string inputName,
-                                   const jet::TableDef& def);
+                                   const jet::TableDef& def,
+                                   const jet::RowPreparer* preparer = nullptr);
 
 }  // namespace jetdb

@@ -32,6 +32,7 @@ jet::Result<const jet::ColumnValues*> JsonRowReader::read(std::span<char> line,
         namedFor_.resize(members_.size());
     }
     while (values_.size() < members_.size()) values_.emplace_back();
+    positions_.resize(members_.size());
     for (size_t i = 0; i < members_.size(); ++i) {
         const JsonMemberView& member = members_[i];
         const jet::Column* column = columnFor(i, member.key);
@@ -46,6 +47,7 @@ jet::Result<const jet::ColumnValues*> JsonRowReader::read(std::span<char> line,
             return jet::Status::invalidArgument("the column is given twice");
         }
         given = row_;
+        positions_[i] = static_cast<size_t>(column - def_.columns.data());
         auto& [name, value] = values_[i];
         if (i >= namedFor_.size()) namedFor_.resize(i + 1, nullptr);
         if (namedFor_[i] != column) {

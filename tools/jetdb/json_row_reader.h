@@ -27,6 +27,8 @@ class JsonRowReader {
     // The line is rewritten where its strings hold escapes; the values stay
     // valid until the next call.
     jet::Result<const jet::ColumnValues*> read(std::span<char> line, std::string& failedColumn);
+    // For each value of the last line read, its column's place in def.columns.
+    std::span<const size_t> columnsOfValues() const { return positions_; }
 
   private:
     const jet::Column* columnFor(size_t position, std::string_view key);
@@ -35,6 +37,7 @@ class JsonRowReader {
     std::vector<JsonMemberView> members_;
     jet::ColumnValues values_;
     std::vector<const jet::Column*> namedFor_;  // whose name values_[i] holds
+    std::vector<size_t> positions_;             // columnsOfValues()
     // The keys of the lines before, by position, and their columns: lines
     // mostly give their keys alike, which then cost one comparison each.
     std::vector<std::string> knownKeys_;

@@ -58,7 +58,7 @@ void ReadAheadRows::giveBack(Batch* batch) {
     changed_.notify_all();
 }
 
-RowStep ReadAheadRows::next(const ImportRow*& row, RowFault& fault) {
+RowStep ReadAheadRows::next(ImportRow*& row, RowFault& fault) {
     while (true) {
         if (current_ != nullptr) {
             if (taken_ < current_->count) {

@@ -29,7 +29,7 @@ class ReadAheadRows {
     ReadAheadRows& operator=(const ReadAheadRows&) = delete;
 
     // The next row (valid until the next call), the end, or the source's fault.
-    RowStep next(const ImportRow*& row, RowFault& fault);
+    RowStep next(ImportRow*& row, RowFault& fault);
 
     static constexpr size_t kBatches = 4;
     static constexpr size_t kBatchRows = 256;

@@ -1,0 +1,154 @@
+#include "jet/tables/row_preparation.h"
+
+#include <string>
+
+#include "jet/tables/row_layout.h"
+#include "jet/tables/value_codec.h"
+
+namespace jet {
+
+void RowFields::reset(size_t n) {
+    bytes.resize(n);
+    for (auto& field : bytes) field.clear();
+    present.assign(n, false);
+    values.resize(n);
+    for (auto& value : values) value = Null{};
+}
+
+Status matchColumns(const TableDef& def, const ColumnValues& values,
+                    std::vector<const Value*>& byColumn) {
+    const std::vector<Column>& columns = def.columns;
+    byColumn.assign(columns.size(), nullptr);
+    // Names mostly come in the table's order: each search starts after the
+    // column found last, and goes round. (Names differ in more than letter
+    // case, so the first match is the only one.)
+    size_t next = 0;
+    for (const auto& [name, value] : values) {
+        size_t found = columns.size();
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const size_t i = (next + k) % columns.size();
+            if (namesMatch(columns[i].name, name)) {
+                found = i;
+                break;
+            }
+        }
+        if (found == columns.size()) {
+            return Status::notFound("table \"" + def.name + "\" has no column \"" + name + "\"");
+        }
+        byColumn[found] = &value;
+        next = found + 1;
+    }
+    return Status::ok();
+}
+
+Status encodeColumn(JetVersion version, uint16_t codePage, const Column& column, const Value& value,
+                    bool decode, RowFields& fields, size_t i, std::vector<uint8_t>& out) {
+    fields.present[i] = nullMaskBit(column, value);
+    fields.values[i] = column.type == ColumnType::Boolean ? Value(fields.present[i]) : Null{};
+    out.clear();
+    if (isNull(value) || column.type == ColumnType::Boolean) return Status::ok();
+    JET_TRY(encodeFieldInto(version, column, value, codePage, out));
+    if (!decode || column.isLongValue()) return Status::ok();
+    RawField raw{true, out};
+    auto decoded = decodeField(version, column, raw, codePage);
+    if (!decoded) return decoded.status().withContext("column \"" + column.name + "\"");
+    fields.values[i] = std::move(*decoded);
+    return Status::ok();
+}
+
+bool valueNeededFor(const TableDef& def, const Column& column) {
+    if (column.isAutoNumber()) return true;
+    for (const Index& index : def.indexes) {
+        for (const IndexColumn& key : index.columns) {
+            if (key.columnNumber == column.number) return true;
+        }
+    }
+    return false;
+}
+
+RowPreparer::RowPreparer(JetVersion version, uint16_t codePage, TableDef def)
+    : version_(version),
+      codePage_(codePage),
+      def_(std::move(def)),
+      layout_(layoutOf(version, codePage, def_)) {
+    for (const Column& column : def_.columns) needed_.push_back(valueNeededFor(def_, column));
+}
+
+Status RowPreparer::prepare(const ColumnValues& values, PreparedRow& row) const {
+    JET_TRY(matchColumns(def_, values, row.given));
+    return encodeGiven(row);
+}
+
+Status RowPreparer::prepareMatched(const ColumnValues& values, std::span<const size_t> columns,
+                                   PreparedRow& row) const {
+    if (columns.size() != values.size()) {
+        return Status::invalidArgument("a column is wanted for each value");
+    }
+    row.given.assign(def_.columns.size(), nullptr);
+    for (size_t k = 0; k < values.size(); ++k) {
+        if (columns[k] >= def_.columns.size()) {
+            return Status::invalidArgument("table \"" + def_.name + "\" has no column " +
+                                           std::to_string(columns[k]));
+        }
+        row.given[columns[k]] = &values[k].second;
+    }
+    return encodeGiven(row);
+}
+
+Status RowPreparer::encodeGiven(PreparedRow& row) const {
+    const size_t n = def_.columns.size();
+    row.layout = layout_;
+    // Every field is set below: the buffers are only sized, not emptied.
+    if (row.fields.bytes.size() != n) row.fields.reset(n);
+    row.toNumber.assign(n, false);
+    static const Value kNone = Null{};
+    for (size_t i = 0; i < n; ++i) {
+        const Column& column = def_.columns[i];
+        const Value* value = row.given[i] != nullptr ? row.given[i] : &kNone;
+        if (column.isAutoNumber() && isNull(*value)) {
+            row.toNumber[i] = true;
+            row.fields.bytes[i].clear();
+            row.fields.present[i] = false;
+            row.fields.values[i] = Null{};
+            continue;
+        }
+        JET_TRY(encodeColumn(version_, codePage_, column, *value, needed_[i], row.fields, i,
+                             row.fields.bytes[i]));
+    }
+    return Status::ok();
+}
+
+uint64_t RowPreparer::layoutOf(JetVersion version, uint16_t codePage, const TableDef& def) {
+    // FNV-1a over everything the encoding and the row's layout depend on.
+    uint64_t hash = 0xcbf29ce484222325;
+    auto mix = [&](uint64_t value) {
+        for (int b = 0; b < 8; ++b) {
+            hash ^= (value >> (8 * b)) & 0xFF;
+            hash *= 0x100000001b3;
+        }
+    };
+    mix(static_cast<uint64_t>(version));
+    mix(codePage);
+    mix(def.tdefPage);
+    mix(def.maxColumns);
+    mix(def.varColumnSlots);
+    mix(def.columns.size());
+    for (const Column& column : def.columns) {
+        mix(static_cast<uint64_t>(column.type));
+        mix(column.number);
+        mix(column.varIndex);
+        mix(column.fixedOffset);
+        mix(column.length);
+        mix(uint64_t{column.flags} | uint64_t{column.extraFlags} << 8 |
+            uint64_t{column.precision} << 16 | uint64_t{column.scale} << 24);
+        mix(column.codePage);
+        for (char c : column.name) mix(static_cast<unsigned char>(c));
+    }
+    for (const Index& index : def.indexes) {
+        for (const IndexColumn& key : index.columns) mix(key.columnNumber);
+        mix(0xFFFFFFFF);
+    }
+    return hash;
+}
+
+}  // namespace jet

@@ -1,0 +1,81 @@
+// Rows made ready for a table without reading the file: each value matched
+// to its column and encoded as the row stores it. Preparing touches only the
+// table's definition, so a bulk insert can prepare rows on one thread while
+// another inserts them. What needs the file is left to the insert: the
+// AutoNumbers, storing long values, placing the row and its index entries.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "jet/pages/format.h"
+#include "jet/result.h"
+#include "jet/schema.h"
+#include "jet/value.h"
+
+namespace jet {
+
+// A row's fields as a change works on them, by place in def.columns.
+struct RowFields {
+    std::vector<std::vector<uint8_t>> bytes;  // as stored in the row
+    std::vector<bool> present;                // null-mask bits
+    std::vector<Value> values;                // decoded, for index keys (long values left NULL)
+
+    // Empties every field of a row of n columns, keeping the buffers' room.
+    void reset(size_t n);
+};
+
+struct PreparedRow {
+    uint64_t layout = 0;  // of the table it was made for: see RowPreparer::layoutOf
+    // Long-value columns hold their data, not yet stored; AutoNumber
+    // columns given no value are left for the insert to number.
+    RowFields fields;
+    std::vector<bool> toNumber;       // by column: an AutoNumber the insert makes
+    std::vector<const Value*> given;  // working space: the value for each column
+};
+
+// The value given for each column of `def`, by place in def.columns; null
+// where none. NotFound for a name the table lacks.
+Status matchColumns(const TableDef& def, const ColumnValues& values,
+                    std::vector<const Value*>& byColumn);
+
+// Encodes `value` for column i of a row into `out` (emptied first), and sets
+// the column's null-mask bit and, with `decode`, its decoded value in
+// `fields`. For a long value `out` receives the data to store.
+Status encodeColumn(JetVersion version, uint16_t codePage, const Column& column, const Value& value,
+                    bool decode, RowFields& fields, size_t i, std::vector<uint8_t>& out);
+
+// Whether the insert needs a column's value as stored: an index key or the
+// AutoNumber uses it.
+bool valueNeededFor(const TableDef& def, const Column& column);
+
+class RowPreparer {
+  public:
+    // For rows of `def` in a file of `version` whose text is in `codePage`.
+    RowPreparer(JetVersion version, uint16_t codePage, TableDef def);
+
+    // Fails as the insert of `values` would, in which case the row is best
+    // inserted by its values to have the insert's own message.
+    Status prepare(const ColumnValues& values, PreparedRow& row) const;
+    // As prepare, for values whose columns are known already: values[k] is
+    // for def.columns[columns[k]].
+    Status prepareMatched(const ColumnValues& values, std::span<const size_t> columns,
+                          PreparedRow& row) const;
+
+    // What decides how a row of the table is encoded: a prepared row is
+    // inserted only into a table of the same layout.
+    static uint64_t layoutOf(JetVersion version, uint16_t codePage, const TableDef& def);
+
+  private:
+    // Encodes the values row.given points at.
+    Status encodeGiven(PreparedRow& row) const;
+
+    JetVersion version_;
+    uint16_t codePage_;
+    TableDef def_;
+    std::vector<bool> needed_;  // valueNeededFor, by column
+    uint64_t layout_;
+};
+
+}  // namespace jet
