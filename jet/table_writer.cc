@@ -7,9 +7,11 @@
 #include "jet/indexes/index_key.h"
 #include "jet/pages/data_page_editor.h"
 #include "jet/pages/row_placement.h"
+#include "jet/tables/long_value.h"
 #include "jet/tables/row_layout.h"
 #include "jet/tables/value_codec.h"
 #include "jet/util/byte_order.h"
+#include "jet/util/error_context.h"
 
 namespace jet {
 namespace {
@@ -333,43 +335,62 @@ Result<RowId> TableWriter::insert(const ColumnValues& values) {
         JET_TRY(encode(i, *value, fields, buffers.longValue));
         noteAutoNumber(i, fields, newAuto);
     }
-    return finishInsert(fields, buffers, newAuto);
+    JET_ASSIGN(auto keys, indexKeys(fields));
+    JET_TRY(build(fields, buffers.raw, buffers.image));
+    return finishInsert(fields, std::move(keys), buffers.image, newAuto);
 }
 
 Result<RowId> TableWriter::insertPrepared(PreparedRow& row) {
     const TableDef& def = table_.def;
+    const size_t n = def.columns.size();
     uint64_t layout = hints_ != nullptr ? hints_->layout : 0;
     if (layout == 0) {
         layout = RowPreparer::layoutOf(format_.version, codePage_, def);
         if (hints_ != nullptr) hints_->layout = layout;
     }
-    if (row.layout != layout || row.fields.bytes.size() != def.columns.size() ||
-        row.toNumber.size() != def.columns.size()) {
+    if (row.layout != layout || row.fields.bytes.size() != n || row.toNumber.size() != n ||
+        row.toStore.size() != n || row.fieldOffsets.size() != n) {
         return Status::invalidArgument(tableName() +
                                        ": the row was prepared for another form of the table");
     }
     InsertBuffers local;
     InsertBuffers& buffers = hints_ != nullptr ? hints_->buffers : local;
     Fields& fields = row.fields;
+    // Fills the room the image keeps for column i with its field, now known.
+    auto fillIn = [&](size_t i, size_t room) -> Status {
+        const std::vector<uint8_t>& bytes = fields.bytes[i];
+        const size_t at = row.fieldOffsets[i];
+        if (bytes.size() != room || at > row.image.size() || row.image.size() - at < room) {
+            return Status::invalidArgument(tableName() + ": the prepared row has no room for " +
+                                           columnLabel(def.columns[i]));
+        }
+        std::copy(bytes.begin(), bytes.end(), row.image.begin() + static_cast<std::ptrdiff_t>(at));
+        return Status::ok();
+    };
     std::optional<uint32_t> newAuto;
-    for (size_t i = 0; i < def.columns.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const Column& column = def.columns[i];
         if (row.toNumber[i]) {
             JET_ASSIGN(std::optional<Value> made, madeValue(column, def.lastAutoNumber));
-            if (made) JET_TRY(encode(i, *made, fields, buffers.longValue));
-        } else if (column.isLongValue() && fields.present[i]) {
+            if (!made)
+                return Status::notSupported(tableName() + ": " + columnLabel(column) +
+                                            " cannot be numbered");
+            JET_TRY(encode(i, *made, fields, buffers.longValue));
+            JET_TRY(fillIn(i, column.type == ColumnType::Guid ? 16 : 4));
+        } else if (row.toStore[i]) {
             JET_TRY(storeLongValue(i, fields, buffers.longValue));
+            JET_TRY(fillIn(i, kLongValueHeaderSize));
         }
         noteAutoNumber(i, fields, newAuto);
     }
-    return finishInsert(fields, buffers, newAuto);
+    JET_ASSIGN(auto keys, indexKeys(fields));
+    return finishInsert(fields, std::move(keys), row.image, newAuto);
 }
 
-Result<RowId> TableWriter::finishInsert(Fields& fields, InsertBuffers& buffers,
+Result<RowId> TableWriter::finishInsert(const Fields& fields, IndexKeys keys,
+                                        std::span<const uint8_t> image,
                                         std::optional<uint32_t> newAuto) {
-    JET_ASSIGN(auto keys, indexKeys(fields));
-    JET_TRY(build(fields, buffers.raw, buffers.image));
-    JET_ASSIGN(RowId where, place(buffers.image, 0, 0));
+    JET_ASSIGN(RowId where, place(image, 0, 0));
     RowId id{where.page, where.slot};
     JET_TRY(changeIndexes(id, {}, std::move(keys), &fields));
     JET_TRY(adjustDefinition(+1, newAuto));

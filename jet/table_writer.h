@@ -88,9 +88,9 @@ class TableWriter {
     Result<std::optional<Value>> madeValue(const Column& column, uint32_t lastAuto);
     // Stores the long value whose data `fields` holds at column i.
     Status storeLongValue(size_t i, Fields& fields, std::vector<uint8_t>& data);
-    // An insert once its fields are encoded: the row placed, its index
-    // entries and the definition's count and AutoNumber.
-    Result<RowId> finishInsert(Fields& fields, InsertBuffers& buffers,
+    // An insert once its fields, keys and image are made: the row placed,
+    // its index entries and the definition's count and AutoNumber.
+    Result<RowId> finishInsert(const Fields& fields, IndexKeys keys, std::span<const uint8_t> image,
                                std::optional<uint32_t> newAuto);
     // The AutoNumber a row's value at column i takes the table to, if it does.
     void noteAutoNumber(size_t i, const Fields& fields, std::optional<uint32_t>& newAuto) const;

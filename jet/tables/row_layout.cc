@@ -244,7 +244,7 @@ Status splitRowInto(JetVersion version, const TableDef& def, std::span<const uin
 }
 
 Status buildRowInto(JetVersion version, const TableDef& def, std::span<const RawField> fields,
-                    std::vector<uint8_t>& row) {
+                    std::vector<uint8_t>& row, std::vector<std::size_t>* fieldOffsets) {
     if (fields.size() != def.columns.size()) {
         return Status::invalidArgument("table \"" + def.name + "\" has " +
                                        std::to_string(def.columns.size()) + " columns, the row " +
@@ -362,6 +362,18 @@ Status buildRowInto(JetVersion version, const TableDef& def, std::span<const Raw
         } else {
             for (std::size_t entry = offsets.size(); entry-- > 0;) appendU16(row, offsets[entry]);
             appendU16(row, slotCount);
+        }
+    }
+    if (fieldOffsets != nullptr) {
+        fieldOffsets->assign(def.columns.size(), 0);
+        for (std::size_t i = 0; i < def.columns.size(); ++i) {
+            const Column& column = def.columns[i];
+            if (!fields[i].present || column.type == ColumnType::Boolean) continue;
+            if (column.isFixed()) {
+                (*fieldOffsets)[i] = geometry.base + column.fixedOffset;
+            } else if (variableArea) {
+                (*fieldOffsets)[i] = offsets[column.varIndex];
+            }
         }
     }
     // The null mask comes last: a set bit for each column with a value (Yes for Yes/No).

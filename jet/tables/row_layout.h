@@ -47,8 +47,10 @@ Status splitRowInto(JetVersion version, const TableDef& def, std::span<const uin
 // page can hold.
 Result<std::vector<uint8_t>> buildRow(JetVersion version, const TableDef& def,
                                       std::span<const RawField> fields);
-// buildRow into `row`, replacing what it held but keeping its room.
+// buildRow into `row`, replacing what it held but keeping its room. With
+// `fieldOffsets`, also where each column's field starts in the row (by place
+// in def.columns; 0 for a column with none).
 Status buildRowInto(JetVersion version, const TableDef& def, std::span<const RawField> fields,
-                    std::vector<uint8_t>& row);
+                    std::vector<uint8_t>& row, std::vector<std::size_t>* fieldOffsets = nullptr);
 
 }  // namespace jet

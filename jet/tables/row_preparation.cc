@@ -1,9 +1,12 @@
 #include "jet/tables/row_preparation.h"
 
+#include <array>
 #include <string>
 
+#include "jet/tables/long_value.h"
 #include "jet/tables/row_layout.h"
 #include "jet/tables/value_codec.h"
+#include "jet/util/error_context.h"
 
 namespace jet {
 
@@ -115,7 +118,41 @@ Status RowPreparer::encodeGiven(PreparedRow& row) const {
         JET_TRY(encodeColumn(version_, codePage_, column, *value, needed_[i], row.fields, i,
                              row.fields.bytes[i]));
     }
-    return Status::ok();
+    return buildImage(row);
+}
+
+Status RowPreparer::buildImage(PreparedRow& row) const {
+    static constexpr std::array<uint8_t, 16> kRoom{};  // held for what the insert fills in
+    const size_t n = def_.columns.size();
+    row.toStore.assign(n, false);
+    row.raw.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Column& column = def_.columns[i];
+        std::vector<uint8_t>& bytes = row.fields.bytes[i];
+        row.raw[i] = {row.fields.present[i], bytes};
+        if (row.toNumber[i]) {
+            const size_t size = column.type == ColumnType::Long   ? 4
+                                : column.type == ColumnType::Guid ? 16
+                                                                  : 0;
+            if (size == 0 || !column.isFixed()) {
+                return Status::notSupported(columnLabel(column) + " is numbered in a way " +
+                                            "only its insert knows");
+            }
+            row.raw[i] = {true, std::span<const uint8_t>(kRoom).first(size)};
+        } else if (column.isLongValue() && row.fields.present[i]) {
+            if (bytes.size() > kMaxLongValueLength) {
+                return Status::invalidArgument(columnLabel(column) + ": the value is too long");
+            }
+            if (bytes.size() <= kMaxInlineLongValue) {
+                JET_ASSIGN(bytes, makeInlineLongValue(bytes));
+                row.raw[i] = {true, bytes};
+            } else {
+                row.toStore[i] = true;
+                row.raw[i] = {true, std::span<const uint8_t>(kRoom).first(kLongValueHeaderSize)};
+            }
+        }
+    }
+    return buildRowInto(version_, def_, row.raw, row.image, &row.fieldOffsets);
 }
 
 uint64_t RowPreparer::layoutOf(JetVersion version, uint16_t codePage, const TableDef& def) {

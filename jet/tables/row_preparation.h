@@ -12,6 +12,7 @@
 #include "jet/pages/format.h"
 #include "jet/result.h"
 #include "jet/schema.h"
+#include "jet/tables/row_layout.h"
 #include "jet/value.h"
 
 namespace jet {
@@ -28,11 +29,17 @@ struct RowFields {
 
 struct PreparedRow {
     uint64_t layout = 0;  // of the table it was made for: see RowPreparer::layoutOf
-    // Long-value columns hold their data, not yet stored; AutoNumber
-    // columns given no value are left for the insert to number.
-    RowFields fields;
-    std::vector<bool> toNumber;       // by column: an AutoNumber the insert makes
-    std::vector<const Value*> given;  // working space: the value for each column
+    RowFields fields;     // a long value to store holds its data here
+    // The row as stored, but for what only the insert can know, whose room
+    // it keeps: the AutoNumbers it makes and the reference of each long
+    // value it stores on a page.
+    std::vector<uint8_t> image;
+    std::vector<size_t> fieldOffsets;  // by column: where its field starts in image
+    std::vector<bool> toNumber;        // by column: an AutoNumber the insert makes
+    std::vector<bool> toStore;         // by column: a long value the insert stores
+    // Working space.
+    std::vector<const Value*> given;
+    std::vector<RawField> raw;
 };
 
 // The value given for each column of `def`, by place in def.columns; null
@@ -70,6 +77,8 @@ class RowPreparer {
   private:
     // Encodes the values row.given points at.
     Status encodeGiven(PreparedRow& row) const;
+    // The row's image from its encoded fields, with room kept for the insert.
+    Status buildImage(PreparedRow& row) const;
 
     JetVersion version_;
     uint16_t codePage_;
