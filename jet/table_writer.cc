@@ -1,5 +1,6 @@
 #include "jet/table_writer.h"
 
+#include <array>
 #include <optional>
 #include <random>
 #include <string>
@@ -357,8 +358,7 @@ Result<RowId> TableWriter::insertPrepared(PreparedRow& row) {
     InsertBuffers& buffers = hints_ != nullptr ? hints_->buffers : local;
     Fields& fields = row.fields;
     // Fills the room the image keeps for column i with its field, now known.
-    auto fillIn = [&](size_t i, size_t room) -> Status {
-        const std::vector<uint8_t>& bytes = fields.bytes[i];
+    auto fillIn = [&](size_t i, std::span<const uint8_t> bytes, size_t room) -> Status {
         const size_t at = row.fieldOffsets[i];
         if (bytes.size() != room || at > row.image.size() || row.image.size() - at < room) {
             return Status::invalidArgument(tableName() + ": the prepared row has no room for " +
@@ -375,11 +375,21 @@ Result<RowId> TableWriter::insertPrepared(PreparedRow& row) {
             if (!made)
                 return Status::notSupported(tableName() + ": " + columnLabel(column) +
                                             " cannot be numbered");
-            JET_TRY(encode(i, *made, fields, buffers.longValue));
-            JET_TRY(fillIn(i, column.type == ColumnType::Guid ? 16 : 4));
+            if (const auto* number = std::get_if<int32_t>(&*made)) {
+                // A Long AutoNumber, by far the most common: stored as its
+                // four bytes, little-endian, without a trip through the codec.
+                std::array<uint8_t, 4> bytes{};
+                storeU32(bytes, 0, static_cast<uint32_t>(*number));
+                fields.present[i] = true;
+                fields.values[i] = *number;
+                JET_TRY(fillIn(i, bytes, 4));
+            } else {
+                JET_TRY(encode(i, *made, fields, buffers.longValue));
+                JET_TRY(fillIn(i, fields.bytes[i], 16));
+            }
         } else if (row.toStore[i]) {
             JET_TRY(storeLongValue(i, fields, buffers.longValue));
-            JET_TRY(fillIn(i, kLongValueHeaderSize));
+            JET_TRY(fillIn(i, fields.bytes[i], kLongValueHeaderSize));
         }
         noteAutoNumber(i, fields, newAuto);
     }
