@@ -349,10 +349,16 @@ Result<RowId> TableWriter::insertPrepared(PreparedRow& row) {
         layout = RowPreparer::layoutOf(format_.version, codePage_, def);
         if (hints_ != nullptr) hints_->layout = layout;
     }
-    if (row.layout != layout || row.fields.bytes.size() != n || row.toNumber.size() != n ||
-        row.toStore.size() != n || row.fieldOffsets.size() != n) {
+    if (row.layout != layout || row.fields.bytes.size() != n || row.toNumber.size() != n) {
         return Status::invalidArgument(tableName() +
                                        ": the row was prepared for another form of the table");
+    }
+    if (!row.hasImage) {
+        Status built = buildPreparedImage(format_.version, def, row);
+        if (!built) return built.withContext(tableName());
+    }
+    if (row.toStore.size() != n || row.fieldOffsets.size() != n) {
+        return Status::invalidArgument(tableName() + ": the prepared row has no image");
     }
     InsertBuffers local;
     InsertBuffers& buffers = hints_ != nullptr ? hints_->buffers : local;

@@ -77,13 +77,13 @@ RowPreparer::RowPreparer(JetVersion version, uint16_t codePage, TableDef def)
     for (const Column& column : def_.columns) needed_.push_back(valueNeededFor(def_, column));
 }
 
-Status RowPreparer::prepare(const ColumnValues& values, PreparedRow& row) const {
+Status RowPreparer::prepare(const ColumnValues& values, PreparedRow& row, bool withImage) const {
     JET_TRY(matchColumns(def_, values, row.given));
-    return encodeGiven(row);
+    return encodeGiven(row, withImage);
 }
 
 Status RowPreparer::prepareMatched(const ColumnValues& values, std::span<const size_t> columns,
-                                   PreparedRow& row) const {
+                                   PreparedRow& row, bool withImage) const {
     if (columns.size() != values.size()) {
         return Status::invalidArgument("a column is wanted for each value");
     }
@@ -95,10 +95,10 @@ Status RowPreparer::prepareMatched(const ColumnValues& values, std::span<const s
         }
         row.given[columns[k]] = &values[k].second;
     }
-    return encodeGiven(row);
+    return encodeGiven(row, withImage);
 }
 
-Status RowPreparer::encodeGiven(PreparedRow& row) const {
+Status RowPreparer::encodeGiven(PreparedRow& row, bool withImage) const {
     const size_t n = def_.columns.size();
     row.layout = layout_;
     // Every field is set below: the buffers are only sized, not emptied.
@@ -108,7 +108,13 @@ Status RowPreparer::encodeGiven(PreparedRow& row) const {
     for (size_t i = 0; i < n; ++i) {
         const Column& column = def_.columns[i];
         const Value* value = row.given[i] != nullptr ? row.given[i] : &kNone;
-        if (column.isAutoNumber() && isNull(*value)) {
+        if (column.isAutoNumber() && isNull(*value) &&
+            (column.type == ColumnType::Long || column.type == ColumnType::Guid)) {
+            // Numbered by the insert, into the room the image keeps for it.
+            if (!column.isFixed()) {
+                return Status::notSupported(columnLabel(column) + " is numbered in a way " +
+                                            "only its insert knows");
+            }
             row.toNumber[i] = true;
             row.fields.bytes[i].clear();
             row.fields.present[i] = false;
@@ -118,30 +124,29 @@ Status RowPreparer::encodeGiven(PreparedRow& row) const {
         JET_TRY(encodeColumn(version_, codePage_, column, *value, needed_[i], row.fields, i,
                              row.fields.bytes[i]));
     }
-    return buildImage(row);
+    row.hasImage = false;
+    return withImage ? buildPreparedImage(version_, def_, row) : Status::ok();
 }
 
-Status RowPreparer::buildImage(PreparedRow& row) const {
+Status buildPreparedImage(JetVersion version, const TableDef& def, PreparedRow& row) {
     static constexpr std::array<uint8_t, 16> kRoom{};  // held for what the insert fills in
-    const size_t n = def_.columns.size();
+    const size_t n = def.columns.size();
+    if (row.fields.bytes.size() != n || row.toNumber.size() != n) {
+        return Status::invalidArgument("the row was prepared for another table");
+    }
     row.toStore.assign(n, false);
     row.raw.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        const Column& column = def_.columns[i];
+        const Column& column = def.columns[i];
         std::vector<uint8_t>& bytes = row.fields.bytes[i];
         row.raw[i] = {row.fields.present[i], bytes};
         if (row.toNumber[i]) {
-            const size_t size = column.type == ColumnType::Long   ? 4
-                                : column.type == ColumnType::Guid ? 16
-                                                                  : 0;
-            if (size == 0 || !column.isFixed()) {
-                return Status::notSupported(columnLabel(column) + " is numbered in a way " +
-                                            "only its insert knows");
-            }
+            const size_t size = column.type == ColumnType::Guid ? 16 : 4;
             row.raw[i] = {true, std::span<const uint8_t>(kRoom).first(size)};
         } else if (column.isLongValue() && row.fields.present[i]) {
             if (bytes.size() > kMaxLongValueLength) {
-                return Status::invalidArgument(columnLabel(column) + ": the value is too long");
+                return Status::invalidArgument("a long value of " + std::to_string(bytes.size()) +
+                                               " bytes is larger than a field can hold");
             }
             if (bytes.size() <= kMaxInlineLongValue) {
                 JET_ASSIGN(bytes, makeInlineLongValue(bytes));
@@ -152,7 +157,9 @@ Status RowPreparer::buildImage(PreparedRow& row) const {
             }
         }
     }
-    return buildRowInto(version_, def_, row.raw, row.image, &row.fieldOffsets);
+    JET_TRY(buildRowInto(version, def, row.raw, row.image, &row.fieldOffsets));
+    row.hasImage = true;
+    return Status::ok();
 }
 
 uint64_t RowPreparer::layoutOf(JetVersion version, uint16_t codePage, const TableDef& def) {

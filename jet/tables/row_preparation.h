@@ -34,6 +34,7 @@ struct PreparedRow {
     // it keeps: the AutoNumbers it makes and the reference of each long
     // value it stores on a page.
     std::vector<uint8_t> image;
+    bool hasImage = false;             // else the insert builds it (buildPreparedImage)
     std::vector<size_t> fieldOffsets;  // by column: where its field starts in image
     std::vector<bool> toNumber;        // by column: an AutoNumber the insert makes
     std::vector<bool> toStore;         // by column: a long value the insert stores
@@ -57,28 +58,32 @@ Status encodeColumn(JetVersion version, uint16_t codePage, const Column& column,
 // AutoNumber uses it.
 bool valueNeededFor(const TableDef& def, const Column& column);
 
+// The image of a row whose fields are prepared for `def`, with room kept for
+// what the insert fills in; fails as building the row would.
+Status buildPreparedImage(JetVersion version, const TableDef& def, PreparedRow& row);
+
 class RowPreparer {
   public:
     // For rows of `def` in a file of `version` whose text is in `codePage`.
     RowPreparer(JetVersion version, uint16_t codePage, TableDef def);
 
     // Fails as the insert of `values` would, in which case the row is best
-    // inserted by its values to have the insert's own message.
-    Status prepare(const ColumnValues& values, PreparedRow& row) const;
+    // inserted by its values to have the insert's own message. Without
+    // `withImage` the image is left to the insert, which then builds it:
+    // work shared out between a preparing and an inserting thread.
+    Status prepare(const ColumnValues& values, PreparedRow& row, bool withImage = true) const;
     // As prepare, for values whose columns are known already: values[k] is
     // for def.columns[columns[k]].
     Status prepareMatched(const ColumnValues& values, std::span<const size_t> columns,
-                          PreparedRow& row) const;
+                          PreparedRow& row, bool withImage = true) const;
 
     // What decides how a row of the table is encoded: a prepared row is
     // inserted only into a table of the same layout.
     static uint64_t layoutOf(JetVersion version, uint16_t codePage, const TableDef& def);
 
   private:
-    // Encodes the values row.given points at.
-    Status encodeGiven(PreparedRow& row) const;
-    // The row's image from its encoded fields, with room kept for the insert.
-    Status buildImage(PreparedRow& row) const;
+    // Encodes the values row.given points at, and builds the image if asked.
+    Status encodeGiven(PreparedRow& row, bool withImage) const;
 
     JetVersion version_;
     uint16_t codePage_;

@@ -206,9 +206,9 @@ TEST_P(TransactionTest, InsertsAfterOtherChangesLandInTheTablesPages) {
 }
 
 // Rows prepared away from the file (as a bulk import does on a thread of its
-// own) land exactly as the same rows inserted by their values: the two files
-// come out byte for byte alike. A row prepared for another form of the table
-// is refused, and nothing of the transaction is saved.
+// own), with their image or without it, land exactly as the same rows
+// inserted by their values: the two files come out byte for byte alike. A row prepared for another
+// form of the table is refused, and nothing of the transaction is saved.
 TEST_P(TransactionTest, PreparedRowsLandAsTheirValuesWould) {
     std::vector<jet::ColumnValues> rows;
     for (int i = 0; i < 400; ++i) {
@@ -253,8 +253,10 @@ TEST_P(TransactionTest, PreparedRowsLandAsTheirValuesWould) {
         auto transaction = db->beginTransaction();
         ASSERT_TRUE(transaction);
         jet::PreparedRow row;
+        bool withImage = false;  // every other row's image is left to the insert
         for (const auto& values : rows) {
-            ASSERT_TRUE(preparer.prepare(values, row));
+            withImage = !withImage;
+            ASSERT_TRUE(preparer.prepare(values, row, withImage));
             auto added = (*transaction)->insertPrepared("Cards", row);
             ASSERT_TRUE(added) << added.status().message();
         }

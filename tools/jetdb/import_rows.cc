@@ -72,7 +72,9 @@ class JsonLineRows final : public InputRows {
             return this->fault(fault, column_, where(linesRead_) + values.status().message());
         row.isPrepared =
             preparer_ != nullptr &&
-            preparer_->prepareMatched(**values, rows_.columnsOfValues(), row.prepared).isOk();
+            preparer_
+                ->prepareMatched(**values, rows_.columnsOfValues(), row.prepared, row.withImage)
+                .isOk();
         if (!row.isPrepared) row.values = **values;
         row.line = linesRead_;
         row.bytes = line.size();
@@ -145,8 +147,9 @@ class CsvRows final : public InputRows {
                 return this->fault(fault, column.name, where(field.line) + status.message());
             }
         }
-        row.isPrepared = preparer_ != nullptr &&
-                         preparer_->prepareMatched(row.values, positions_, row.prepared).isOk();
+        row.isPrepared =
+            preparer_ != nullptr &&
+            preparer_->prepareMatched(row.values, positions_, row.prepared, row.withImage).isOk();
         row.line = line;
         row.bytes = bytes;
         return RowStep::Row;

@@ -24,6 +24,9 @@ struct ImportRow {
     // prepared).
     bool isPrepared = false;
     jet::PreparedRow prepared;
+    // Asked of the source by whoever takes the rows: whether preparing
+    // builds the row's image too, or leaves it to the insert.
+    bool withImage = true;
 };
 
 // Why the rows end early.

@@ -19,12 +19,14 @@ ReadAheadRows::~ReadAheadRows() {
 void ReadAheadRows::read() {
     while (true) {
         Batch* batch = nullptr;
+        bool aheadOfTaker = false;
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return stopping_ || !free_.empty(); });
             if (stopping_) return;
             batch = free_.front();
             free_.pop_front();
+            aheadOfTaker = full_.size() >= kAheadBatches;
         }
         batch->count = 0;
         batch->ending = RowStep::Row;
@@ -32,6 +34,9 @@ void ReadAheadRows::read() {
         while (batch->count < kBatchRows && bytes < kBatchBytes) {
             if (batch->rows.size() == batch->count) batch->rows.emplace_back();
             ImportRow& row = batch->rows[batch->count];
+            // Work that either side can do goes to the one with time to
+            // spare: this side while it is ahead, else the taker.
+            row.withImage = aheadOfTaker;
             batch->ending = source_.next(row, batch->fault);
             if (batch->ending != RowStep::Row) break;
             bytes += row.bytes;

@@ -35,6 +35,9 @@ class ReadAheadRows {
     static constexpr size_t kBatchRows = 256;
     static constexpr size_t kBatchBytes = size_t{1} << 20;
     static constexpr size_t kKeptRowBytes = size_t{16} << 10;
+    // Batches waiting to be taken from which the reading side counts as
+    // ahead, and asks the source for whole rows (ImportRow::withImage).
+    static constexpr size_t kAheadBatches = 2;
 
   private:
     struct Batch {
