@@ -208,7 +208,10 @@ class RoundTrip(Scratch):
                         continue
                     self.assertEqual(status, 0, err)
                     self.assertEqual(out, f"{len(rows)}\n")
-                    ok("import", path, table, "--format", "csv", "--atomic", input=exported)
+                    # From a file, so the rows are read and prepared ahead.
+                    (self.scratch / "exported.csv").write_text(exported)
+                    ok("import", path, table, self.scratch / "exported.csv", "--format", "csv",
+                       "--atomic")
                     self.assertEqual(mdb_export(path, table), mdb_export(source, table))
                     self.assertEqual(sorted(rows_of(ok("export", path, table, "--format", "csv"))),
                                      sorted(records))

@@ -103,11 +103,15 @@ class RoundTrip(WriteTest):
                 tables = ok("tables", source).split("\n")[:-1]
                 for number, table in enumerate(tables):
                     rows = ok("export", source, table)
-                    # Half the tables through a file and per-row transactions,
-                    # half through standard input as one transaction.
-                    if number % 2:
-                        (self.scratch / "rows.jsonl").write_text(rows)
+                    # A third of the tables through a file and per-row
+                    # transactions, a third through a file as one transaction
+                    # (read and prepared on a thread of their own), a third
+                    # through standard input as one transaction.
+                    (self.scratch / "rows.jsonl").write_text(rows)
+                    if number % 3 == 1:
                         ok("import", target, table, self.scratch / "rows.jsonl")
+                    elif number % 3 == 2:
+                        ok("import", target, table, self.scratch / "rows.jsonl", "--atomic")
                     else:
                         ok("import", target, table, "-", "--atomic", input=rows)
                     self.assertEqual(ok("export", target, table), rows, table)
@@ -131,7 +135,8 @@ class RoundTrip(WriteTest):
                     count = int(ok("delete", path, table, *where))
                     self.assertEqual(count, 1, conditions)
                 self.assertEqual(export_rows(path, table), [])
-                ok("import", path, table, input=exported)
+                (self.scratch / "exported.jsonl").write_text(exported)
+                ok("import", path, table, self.scratch / "exported.jsonl", "--atomic")
                 self.assertEqual(mdbtools_rows(path, table), mdbtools_rows(FIXTURES / name, table))
                 self.assertEqual(sorted(ok("export", path, table).split("\n")),
                                  sorted(exported.split("\n")))
@@ -160,6 +165,14 @@ class ImportErrors(WriteTest):
                     result = jetdb("import", path, "VorrsOrsk", "--atomic", input=lines)
                     self.expect_error(result, 3, path, "VorrsOrsk", "nothing was imported", *words)
                     self.assertEqual(path.read_bytes(), before)
+                    # From a file the rows are read ahead: the same message.
+                    (self.scratch / "lines.jsonl").write_text(lines)
+                    from_file = jetdb("import", path, "VorrsOrsk", self.scratch / "lines.jsonl",
+                                      "--atomic")
+                    self.assertEqual(from_file.stderr,
+                                     result.stderr.replace("standard input", str(self.scratch /
+                                                                                 "lines.jsonl")))
+                    self.assertEqual(path.read_bytes(), before)
             self.expect_clean(path)
 
     def test_without_atomic_the_rows_before_a_bad_line_stay(self):
@@ -184,6 +197,10 @@ class ImportErrors(WriteTest):
         orphan = json.dumps({"id": 50, "otherfk1": 99})
         result = jetdb("import", path, "Table1", input=orphan)
         self.expect_error(result, 3, "line 1", "Table2Table1", "Table1", "Table2")
+        self.assertEqual(path.read_bytes(), before)
+        (self.scratch / "orphan.jsonl").write_text(orphan + "\n")
+        result = jetdb("import", path, "Table1", self.scratch / "orphan.jsonl", "--atomic")
+        self.expect_error(result, 3, "line 1", "Table2Table1", "nothing was imported")
         self.assertEqual(path.read_bytes(), before)
         # Table2Table1 cascades deletes: Table1's rows 1 and 2 go with Table2's row 1.
         self.assertEqual(ok("delete", path, "Table2", "--where", "id=1"), "1\n")
