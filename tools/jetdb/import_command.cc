@@ -84,31 +84,30 @@ class Import {
     }
 
     int insertAll(ReadAheadRows&& rows) {
+        return insertEach([&](ImportRow*& row, RowFault& fault) { return rows.next(row, fault); });
+    }
+
+    int insertAll(RowSource& source) {
+        ImportRow slot;
+        return insertEach([&](ImportRow*& row, RowFault& fault) {
+            row = &slot;
+            return source.next(slot, fault);
+        });
+    }
+
+    // Inserts the rows `next` gives until they end or one fails.
+    template <typename Next>
+    int insertEach(Next next) {
         ImportRow* row = nullptr;
         RowFault fault;
         while (true) {
-            switch (rows.next(row, fault)) {
+            switch (next(row, fault)) {
                 case RowStep::End:
                     return kExitDone;
                 case RowStep::Fault:
                     return failure(fault.column, fault.message);
                 case RowStep::Row:
                     if (int status = insert(*row); status != kExitDone) return status;
-            }
-        }
-    }
-
-    int insertAll(RowSource& source) {
-        ImportRow row;
-        RowFault fault;
-        while (true) {
-            switch (source.next(row, fault)) {
-                case RowStep::End:
-                    return kExitDone;
-                case RowStep::Fault:
-                    return failure(fault.column, fault.message);
-                case RowStep::Row:
-                    if (int status = insert(row); status != kExitDone) return status;
             }
         }
     }
