@@ -64,7 +64,13 @@ Status TableWriter::resolve(const ColumnValues& values, std::vector<const Value*
 }
 
 bool TableWriter::valueNeeded(const Column& column) const {
-    return valueNeededFor(table_.def, column);
+    if (column.isAutoNumber()) return true;
+    for (const RealIndex& index : table_.realIndexes) {
+        for (const IndexColumn& key : index.columns) {
+            if (key.columnNumber == column.number) return true;
+        }
+    }
+    return false;
 }
 
 Status TableWriter::encode(size_t i, const Value& value, Fields& fields,
@@ -398,6 +404,20 @@ Result<RowId> TableWriter::insertPrepared(PreparedRow& row) {
             JET_TRY(fillIn(i, fields.bytes[i], kLongValueHeaderSize));
         }
         noteAutoNumber(i, fields, newAuto);
+    }
+    // The preparer decodes the columns of the table's indexes as it knows
+    // them; a key column it left undecoded is decoded here.
+    for (const RealIndex& index : table_.realIndexes) {
+        for (const IndexColumn& key : index.columns) {
+            size_t i = 0;
+            while (i < n && def.columns[i].number != key.columnNumber) ++i;
+            if (i == n || !fields.present[i] || !isNull(fields.values[i])) continue;
+            const Column& column = def.columns[i];
+            if (column.type == ColumnType::Boolean || column.isLongValue()) continue;
+            auto decoded = decodeField(format_.version, column, {true, fields.bytes[i]}, codePage_);
+            if (!decoded) return decoded.status().withContext("column \"" + column.name + "\"");
+            fields.values[i] = std::move(*decoded);
+        }
     }
     JET_ASSIGN(auto keys, indexKeys(fields));
     return finishInsert(fields, std::move(keys), row.image, newAuto);
