@@ -347,13 +347,31 @@ Result<RowId> TableWriter::insert(const ColumnValues& values) {
     return finishInsert(fields, std::move(keys), buffers.image, newAuto);
 }
 
+bool TableWriter::preparedKeysDecoded() const {
+    for (const RealIndex& index : table_.realIndexes) {
+        for (const IndexColumn& key : index.columns) {
+            for (const Column& column : table_.def.columns) {
+                if (column.number == key.columnNumber && !valueNeededFor(table_.def, column)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 Result<RowId> TableWriter::insertPrepared(PreparedRow& row) {
     const TableDef& def = table_.def;
     const size_t n = def.columns.size();
     uint64_t layout = hints_ != nullptr ? hints_->layout : 0;
+    bool keysDecoded = hints_ != nullptr && hints_->preparedKeysDecoded;
     if (layout == 0) {
         layout = RowPreparer::layoutOf(format_.version, codePage_, def);
-        if (hints_ != nullptr) hints_->layout = layout;
+        keysDecoded = preparedKeysDecoded();
+        if (hints_ != nullptr) {
+            hints_->layout = layout;
+            hints_->preparedKeysDecoded = keysDecoded;
+        }
     }
     if (row.layout != layout || row.fields.bytes.size() != n || row.toNumber.size() != n) {
         return Status::invalidArgument(tableName() +
@@ -405,9 +423,10 @@ Result<RowId> TableWriter::insertPrepared(PreparedRow& row) {
         }
         noteAutoNumber(i, fields, newAuto);
     }
-    // The preparer decodes the columns of the table's indexes as it knows
-    // them; a key column it left undecoded is decoded here.
-    for (const RealIndex& index : table_.realIndexes) {
+    // A key column the preparer left undecoded (see preparedKeysDecoded) is
+    // decoded here.
+    for (const RealIndex& index : keysDecoded ? std::span<const RealIndex>()
+                                              : std::span<const RealIndex>(table_.realIndexes)) {
         for (const IndexColumn& key : index.columns) {
             size_t i = 0;
             while (i < n && def.columns[i].number != key.columnNumber) ++i;

@@ -43,8 +43,9 @@ struct InsertHints {
     uint32_t tdefPage = 0;                                      // the table they are for
     uint32_t dataPage = 0;                                      // 0 for none
     std::vector<std::pair<uint16_t, uint32_t>> longValuePages;  // column number, page
-    uint64_t layout = 0;    // RowPreparer::layoutOf the table, once worked out
-    InsertBuffers buffers;  // not a hint: kept through clear()
+    uint64_t layout = 0;               // RowPreparer::layoutOf the table, once worked out
+    bool preparedKeysDecoded = false;  // and TableWriter::preparedKeysDecoded
+    InsertBuffers buffers;             // not a hint: kept through clear()
 
     void clear() {
         tdefPage = 0;
@@ -72,6 +73,9 @@ class TableWriter {
     Status remove(RowId row);
 
   private:
+    // Whether a prepared row comes with every index key column decoded: the
+    // preparer knows the indexes by the table's logical ones only.
+    bool preparedKeysDecoded() const;
     struct StoredRow;
     using Fields = RowFields;
     using IndexKeys = std::vector<std::optional<std::vector<uint8_t>>>;
