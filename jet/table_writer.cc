@@ -348,14 +348,8 @@ Result<RowId> TableWriter::insert(const ColumnValues& values) {
 }
 
 bool TableWriter::preparedKeysDecoded() const {
-    for (const RealIndex& index : table_.realIndexes) {
-        for (const IndexColumn& key : index.columns) {
-            for (const Column& column : table_.def.columns) {
-                if (column.number == key.columnNumber && !valueNeededFor(table_.def, column)) {
-                    return false;
-                }
-            }
-        }
+    for (const Column& column : table_.def.columns) {
+        if (valueNeeded(column) && !valueNeededFor(table_.def, column)) return false;
     }
     return true;
 }
@@ -402,9 +396,10 @@ Result<RowId> TableWriter::insertPrepared(PreparedRow& row) {
         const Column& column = def.columns[i];
         if (row.toNumber[i]) {
             JET_ASSIGN(std::optional<Value> made, madeValue(column, def.lastAutoNumber));
-            if (!made)
+            if (!made) {
                 return Status::notSupported(tableName() + ": " + columnLabel(column) +
                                             " cannot be numbered");
+            }
             if (const auto* number = std::get_if<int32_t>(&*made)) {
                 // A Long AutoNumber, by far the most common: stored as its
                 // four bytes, little-endian, without a trip through the codec.

@@ -164,6 +164,17 @@ Result<std::vector<RowId>> longValueRows(std::span<const uint8_t> field,
     return rows;
 }
 
+Result<LongValueStorage> storageFor(JetVersion version, std::size_t length) {
+    if (length > kMaxLongValueLength) {
+        return Status::invalidArgument("a long value of " + std::to_string(length) +
+                                       " bytes is larger than a field can hold");
+    }
+    if (length <= kMaxInlineLongValue) return LongValueStorage::Inline;
+    // One row needs its slot too; keep a little of the page for the row table.
+    if (length + 2 <= singleRowCapacity(version)) return LongValueStorage::SingleRow;
+    return LongValueStorage::Chain;
+}
+
 Result<std::vector<uint8_t>> makeInlineLongValue(std::span<const uint8_t> data) {
     JET_TRY(checkLength(data.size()));
     const auto header = makeHeader(static_cast<uint32_t>(data.size()) | kInlineBit, RowId{});

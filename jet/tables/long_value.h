@@ -67,6 +67,11 @@ Result<std::vector<RowId>> longValueRows(std::span<const uint8_t> field,
                                          const LongValueRowFetcher& fetch,
                                          uint32_t maxLength = kMaxLongValueLength);
 
+// How a writer stores a value of `length` bytes: inline in the row up to
+// kMaxInlineLongValue, else in one LVAL row when it fits one, else a chain.
+// InvalidArgument past the largest a field can hold.
+Result<LongValueStorage> storageFor(JetVersion version, std::size_t length);
+
 // Field bytes for writing. InvalidArgument when the length needs more than 30 bits.
 Result<std::vector<uint8_t>> makeInlineLongValue(std::span<const uint8_t> data);
 Result<std::array<uint8_t, kLongValueHeaderSize>> makeSingleRowHeader(std::size_t length,

@@ -47,16 +47,12 @@ Result<RowId> LongValueWriter::addRowFound(const LongValueMaps* maps,
 
 Status LongValueWriter::write(const LongValueMaps* maps, std::span<const uint8_t> data,
                               std::vector<uint8_t>& field, uint32_t* lastPage) {
-    if (data.size() > kMaxLongValueLength) {
-        return Status::invalidArgument("a long value of " + std::to_string(data.size()) +
-                                       " bytes is larger than a field can hold");
-    }
-    if (data.size() <= kMaxInlineLongValue) {
+    JET_ASSIGN(const LongValueStorage storage, storageFor(format_.version, data.size()));
+    if (storage == LongValueStorage::Inline) {
         JET_ASSIGN(field, makeInlineLongValue(data));
         return Status::ok();
     }
-    // One row needs its slot too; keep a little of the page for the row table.
-    if (data.size() + 2 <= singleRowCapacity(format_.version)) {
+    if (storage == LongValueStorage::SingleRow) {
         JET_ASSIGN(RowId where, addRow(maps, data, lastPage));
         JET_ASSIGN(auto header, makeSingleRowHeader(data.size(), where));
         field.assign(header.begin(), header.end());

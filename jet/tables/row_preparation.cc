@@ -144,11 +144,8 @@ Status buildPreparedImage(JetVersion version, const TableDef& def, PreparedRow& 
             const size_t size = column.type == ColumnType::Guid ? 16 : 4;
             row.raw[i] = {true, std::span<const uint8_t>(kRoom).first(size)};
         } else if (column.isLongValue() && row.fields.present[i]) {
-            if (bytes.size() > kMaxLongValueLength) {
-                return Status::invalidArgument("a long value of " + std::to_string(bytes.size()) +
-                                               " bytes is larger than a field can hold");
-            }
-            if (bytes.size() <= kMaxInlineLongValue) {
+            JET_ASSIGN(const LongValueStorage storage, storageFor(version, bytes.size()));
+            if (storage == LongValueStorage::Inline) {
                 JET_ASSIGN(bytes, makeInlineLongValue(bytes));
                 row.raw[i] = {true, bytes};
             } else {

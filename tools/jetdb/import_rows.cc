@@ -68,8 +68,9 @@ class JsonLineRows final : public InputRows {
             if (!isBlank({line.data(), line.size()})) break;
         }
         auto values = rows_.read(line, column_);
-        if (!values)
+        if (!values) {
             return this->fault(fault, column_, where(linesRead_) + values.status().message());
+        }
         row.isPrepared =
             preparer_ != nullptr &&
             preparer_
