@@ -1,6 +1,7 @@
 #include "jet/indexes/index_page.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace jet {
@@ -43,7 +44,7 @@ Status corrupt(uint32_t pageNumber, const std::string& what) {
 }
 
 // The byte at position i of an entry's leaf bytes (key, page BE, row).
-uint8_t leafByte(const IndexEntry& e, size_t i) {
+uint8_t leafByte(const IndexEntryView& e, size_t i) {
     if (i < e.key.size()) return e.key[i];
     switch (i - e.key.size()) {
         case 0:
@@ -80,7 +81,7 @@ Result<IndexEntry> decodeEntry(IndexPageKind kind, uint32_t pageNumber,
 
 // The bytes of an entry as a page holds it: leaf bytes, then on
 // intermediate pages the child (big-endian).
-uint8_t storedByte(IndexPageKind kind, const IndexEntry& e, size_t i) {
+uint8_t storedByte(IndexPageKind kind, const IndexEntryView& e, size_t i) {
     const size_t leafSize = e.key.size() + kRowRefSize;
     if (kind == IndexPageKind::Leaf || i < leafSize) return leafByte(e, i);
     return static_cast<uint8_t>(e.childPage >> (24 - 8 * (i - leafSize)));
@@ -88,16 +89,17 @@ uint8_t storedByte(IndexPageKind kind, const IndexEntry& e, size_t i) {
 
 // The longest prefix every entry shares, short enough that every entry keeps
 // at least one byte of its own and the header field can hold it.
-size_t sharedPrefix(JetVersion version, IndexPageKind kind, std::span<const IndexEntry> entries) {
+size_t sharedPrefix(JetVersion version, IndexPageKind kind,
+                    std::span<const IndexEntryView> entries) {
     if (entries.size() < 2) return 0;
     size_t limit = layoutOf(version).prefixSize == 1 ? 0xFF : 0xFFFF;
-    for (const IndexEntry& e : entries) limit = std::min(limit, indexEntrySize(kind, e) - 1);
-    const IndexEntry& first = entries.front();
+    for (const IndexEntryView& e : entries) limit = std::min(limit, indexEntrySize(kind, e) - 1);
+    const IndexEntryView& first = entries.front();
     size_t shared = 0;
     while (shared < limit) {
         const uint8_t byte = storedByte(kind, first, shared);
         bool same = true;
-        for (const IndexEntry& e : entries.subspan(1)) {
+        for (const IndexEntryView& e : entries.subspan(1)) {
             if (storedByte(kind, e, shared) != byte) {
                 same = false;
                 break;
@@ -109,6 +111,32 @@ size_t sharedPrefix(JetVersion version, IndexPageKind kind, std::span<const Inde
     return shared;
 }
 
+// Writes the stored bytes of `e` from its byte `skip` on: the key where it
+// lies, then the row reference and, on intermediate pages, the child.
+void storeEntry(IndexPageKind kind, const IndexEntryView& e, size_t skip, uint8_t* at) {
+    if (skip > 0) {
+        const size_t size = indexEntrySize(kind, e);
+        for (size_t i = skip; i < size; ++i) *at++ = storedByte(kind, e, i);
+        return;
+    }
+    at = std::copy(e.key.begin(), e.key.end(), at);
+    *at++ = static_cast<uint8_t>(e.row.page >> 16);
+    *at++ = static_cast<uint8_t>(e.row.page >> 8);
+    *at++ = static_cast<uint8_t>(e.row.page);
+    *at++ = e.row.slot;
+    if (kind == IndexPageKind::Intermediate) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            *at++ = static_cast<uint8_t>(e.childPage >> shift);
+    }
+}
+
+std::vector<IndexEntryView> viewsOf(std::span<const IndexEntry> entries) {
+    std::vector<IndexEntryView> views;
+    views.reserve(entries.size());
+    for (const IndexEntry& e : entries) views.push_back(viewOf(e));
+    return views;
+}
+
 }  // namespace
 
 size_t indexPageEntryBytes(JetVersion version, IndexPageKind kind,
@@ -116,14 +144,21 @@ size_t indexPageEntryBytes(JetVersion version, IndexPageKind kind,
     size_t total = 0;
     for (const IndexEntry& e : entries) total += indexEntrySize(kind, e);
     if (prefix == IndexPrefix::None || entries.empty()) return total;
-    return total - sharedPrefix(version, kind, entries) * (entries.size() - 1);
+    return total - sharedPrefix(version, kind, viewsOf(entries)) * (entries.size() - 1);
 }
 
-std::strong_ordering compareIndexEntries(const IndexEntry& a, const IndexEntry& b) {
+std::strong_ordering compareIndexEntries(const IndexEntryView& a, const IndexEntryView& b) {
     const size_t sizeA = a.key.size() + kRowRefSize;
     const size_t sizeB = b.key.size() + kRowRefSize;
     const size_t common = std::min(sizeA, sizeB);
-    for (size_t i = 0; i < common; ++i) {
+    // The keys' common length compares as memory; what follows byte by byte.
+    const size_t keys = std::min(a.key.size(), b.key.size());
+    if (keys > 0) {
+        if (const int order = std::memcmp(a.key.data(), b.key.data(), keys); order != 0) {
+            return order <=> 0;
+        }
+    }
+    for (size_t i = keys; i < common; ++i) {
         uint8_t x = leafByte(a, i);
         uint8_t y = leafByte(b, i);
         if (x != y) return x <=> y;
@@ -136,7 +171,7 @@ size_t indexEntrySpace(JetVersion version) {
     return l.pageSize - l.entriesOffset;
 }
 
-size_t indexEntrySize(IndexPageKind kind, const IndexEntry& entry) {
+size_t indexEntrySize(IndexPageKind kind, const IndexEntryView& entry) {
     return entry.key.size() + kRowRefSize +
            (kind == IndexPageKind::Intermediate ? kChildRefSize : 0);
 }
@@ -199,36 +234,42 @@ Result<IndexPage> parseIndexPage(JetVersion version, uint32_t pageNumber,
 
 Result<std::vector<uint8_t>> buildIndexPage(JetVersion version, const IndexPage& page,
                                             IndexPrefix prefix) {
+    return buildIndexPage(version, page, viewsOf(page.entries), prefix);
+}
+
+Result<std::vector<uint8_t>> buildIndexPage(JetVersion version, const IndexPageFrame& frame,
+                                            std::span<const IndexEntryView> entries,
+                                            IndexPrefix prefix) {
     const Layout& l = layoutOf(version);
     const size_t shared =
-        prefix == IndexPrefix::Shared ? sharedPrefix(version, page.kind, page.entries) : 0;
+        prefix == IndexPrefix::Shared ? sharedPrefix(version, frame.kind, entries) : 0;
     const size_t space = l.pageSize - l.entriesOffset;
-    std::vector<uint8_t> out{static_cast<uint8_t>(page.kind), 0x01};
-    out.resize(l.pageSize, 0);
-    writeLe32(out, 4, page.tdefPage);
-    writeLe32(out, l.prevOffset, page.prevPage);
-    writeLe32(out, l.nextOffset, page.nextPage);
-    if (page.kind == IndexPageKind::Intermediate) {
-        writeLe32(out, l.tailOffset, page.tailPage);
+    std::vector<uint8_t> out(l.pageSize, 0);
+    out[0] = static_cast<uint8_t>(frame.kind);
+    out[1] = 0x01;
+    writeLe32(out, 4, frame.tdefPage);
+    writeLe32(out, l.prevOffset, frame.prevPage);
+    writeLe32(out, l.nextOffset, frame.nextPage);
+    if (frame.kind == IndexPageKind::Intermediate) {
+        writeLe32(out, l.tailOffset, frame.tailPage);
         out[l.intermediateFlagOffset] = 1;
     }
     out[l.prefixOffset] = static_cast<uint8_t>(shared);
     if (l.prefixSize == 2) out[l.prefixOffset + 1] = static_cast<uint8_t>(shared >> 8);
     size_t pos = 0;
-    for (const IndexEntry& e : page.entries) {
+    for (const IndexEntryView& e : entries) {
         if (e.row.page > kMaxRowPage) {
             return Status::invalidArgument("index entry points at page " +
                                            std::to_string(e.row.page) +
                                            ", beyond what an entry can hold");
         }
         const size_t skip = pos == 0 ? 0 : shared;
-        const size_t size = indexEntrySize(page.kind, e) - skip;
+        const size_t size = indexEntrySize(frame.kind, e) - skip;
         if (size > space - pos) {
             return Status::invalidArgument("index entries take more than the " +
                                            std::to_string(space) + " bytes a page holds");
         }
-        uint8_t* at = out.data() + l.entriesOffset + pos;
-        for (size_t i = 0; i < size; ++i) at[i] = storedByte(page.kind, e, skip + i);
+        storeEntry(frame.kind, e, skip, out.data() + l.entriesOffset + pos);
         pos += size;
         out[l.maskOffset + pos / 8] =
             static_cast<uint8_t>(out[l.maskOffset + pos / 8] | 1u << (pos % 8));

@@ -48,17 +48,36 @@ struct IndexEntry {
     bool operator==(const IndexEntry&) const = default;
 };
 
+// An entry whose key lies elsewhere: a whole tree's pages are laid out and
+// ordered from these without a copy of any key.
+struct IndexEntryView {
+    std::span<const uint8_t> key;
+    RowId row;
+    uint32_t childPage = 0;
+};
+
+inline IndexEntryView viewOf(const IndexEntry& entry) {
+    return {entry.key, entry.row, entry.childPage};
+}
+
 // Access's order of entries: the key bytes, then the row's page and slot,
 // compared as one unsigned byte string (a key that is a prefix of another
 // key therefore compares its page bytes against the other's key bytes).
-std::strong_ordering compareIndexEntries(const IndexEntry& a, const IndexEntry& b);
+std::strong_ordering compareIndexEntries(const IndexEntryView& a, const IndexEntryView& b);
+inline std::strong_ordering compareIndexEntries(const IndexEntry& a, const IndexEntry& b) {
+    return compareIndexEntries(viewOf(a), viewOf(b));
+}
 
-struct IndexPage {
+// What a page holds besides its entries.
+struct IndexPageFrame {
     IndexPageKind kind = IndexPageKind::Leaf;
     uint32_t tdefPage = 0;
     uint32_t prevPage = 0;
     uint32_t nextPage = 0;
     uint32_t tailPage = 0;  // intermediate pages: the last child
+};
+
+struct IndexPage : IndexPageFrame {
     std::vector<IndexEntry> entries;
 };
 
@@ -66,7 +85,10 @@ struct IndexPage {
 size_t indexEntrySpace(JetVersion version);
 
 // Bytes one entry takes on a page of this kind, stored without prefix.
-size_t indexEntrySize(IndexPageKind kind, const IndexEntry& entry);
+size_t indexEntrySize(IndexPageKind kind, const IndexEntryView& entry);
+inline size_t indexEntrySize(IndexPageKind kind, const IndexEntry& entry) {
+    return indexEntrySize(kind, viewOf(entry));
+}
 
 // Reads an index page. Anything that contradicts the layout (a wrong type or
 // size, an entry outside the page, an impossible prefix) is Corruption naming
@@ -82,6 +104,9 @@ enum class IndexPrefix { None, Shared };
 // entries do not fit or a row's page does not fit the 3 bytes an entry has
 // for it.
 Result<std::vector<uint8_t>> buildIndexPage(JetVersion version, const IndexPage& page,
+                                            IndexPrefix prefix = IndexPrefix::None);
+Result<std::vector<uint8_t>> buildIndexPage(JetVersion version, const IndexPageFrame& frame,
+                                            std::span<const IndexEntryView> entries,
                                             IndexPrefix prefix = IndexPrefix::None);
 
 // Bytes the entries take on a page built with `prefix`; a page holds them

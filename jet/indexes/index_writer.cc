@@ -11,21 +11,22 @@
 namespace jet {
 namespace {
 
-// Splits entries into pages of at most `space` bytes, in order.
-std::vector<std::vector<IndexEntry>> fill(IndexPageKind kind, std::vector<IndexEntry> entries,
-                                          size_t space) {
-    std::vector<std::vector<IndexEntry>> groups(1);
+// Where each page of a level ends when its entries, in order, fill pages of
+// at most `space` bytes one after another: at least one page, even empty.
+std::vector<size_t> pageEnds(IndexPageKind kind, std::span<const IndexEntryView> entries,
+                             size_t space) {
+    std::vector<size_t> ends;
     size_t used = 0;
-    for (auto& entry : entries) {
-        size_t size = indexEntrySize(kind, entry);
-        if (!groups.back().empty() && used + size > space) {
-            groups.emplace_back();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const size_t size = indexEntrySize(kind, entries[i]);
+        if (used > 0 && used + size > space) {
+            ends.push_back(i);
             used = 0;
         }
         used += size;
-        groups.back().push_back(std::move(entry));
     }
-    return groups;
+    ends.push_back(entries.size());
+    return ends;
 }
 
 }  // namespace
@@ -58,8 +59,7 @@ Status IndexWriter::apply(const RealIndex& index, std::string_view name, bool un
         }
     }
     if (held) {
-        pending_->add(tdefPage_, index, name, tableRows_, treeEmpty,
-                      IndexEntry{std::move(*change.newKey), change.row, 0});
+        pending_->add(tdefPage_, index, name, tableRows_, treeEmpty, *change.newKey, change.row);
         return Status::ok();
     }
     if (change.oldKey) JET_TRY(tree.remove(IndexEntry{*change.oldKey, change.row, 0}));
@@ -68,7 +68,15 @@ Status IndexWriter::apply(const RealIndex& index, std::string_view name, bool un
 }
 
 Status IndexWriter::rebuild(const RealIndex& index, std::string_view name,
-                            std::vector<IndexEntry> entries) {
+                            const std::vector<IndexEntry>& entries) {
+    std::vector<IndexEntryView> views;
+    views.reserve(entries.size());
+    for (const IndexEntry& entry : entries) views.push_back(viewOf(entry));
+    return rebuild(index, name, std::move(views));
+}
+
+Status IndexWriter::rebuild(const RealIndex& index, std::string_view name,
+                            std::vector<IndexEntryView> entries) {
     const std::string where = "index \"" + std::string(name) + "\"";
     // Every page of the old tree, level by level; the walk checks it first.
     PageFetcher fetch = [this](uint32_t page) -> Result<std::span<const uint8_t>> {
@@ -94,7 +102,7 @@ Status IndexWriter::rebuild(const RealIndex& index, std::string_view name,
     for (auto& entry : entries) entry.childPage = 0;
     // The tree's entries come in order, and rows inserted in key order (an
     // AutoNumber) add a second ordered run: a merge is enough then.
-    const auto before = [](const IndexEntry& a, const IndexEntry& b) {
+    const auto before = [](const IndexEntryView& a, const IndexEntryView& b) {
         return compareIndexEntries(a, b) < 0;
     };
     const auto firstRunEnd = std::is_sorted_until(entries.begin(), entries.end(), before);
@@ -103,12 +111,12 @@ Status IndexWriter::rebuild(const RealIndex& index, std::string_view name,
     } else {
         std::sort(entries.begin(), entries.end(), before);
     }
-    return layOut(index, std::move(oldPages), std::move(entries)).withContext(where);
+    return layOut(index, oldPages, entries).withContext(where);
 }
 
-Status IndexWriter::layOut(const RealIndex& index, std::vector<uint32_t> oldPages,
-                           std::vector<IndexEntry> entries) {
-    size_t space = indexEntrySpace(format_.version);
+Status IndexWriter::layOut(const RealIndex& index, const std::vector<uint32_t>& oldPages,
+                           std::span<const IndexEntryView> entries) {
+    const size_t space = indexEntrySpace(format_.version);
     // Pages to reuse (the root is kept for the top of the tree).
     std::deque<uint32_t> spare;
     for (uint32_t page : oldPages) {
@@ -125,13 +133,22 @@ Status IndexWriter::layOut(const RealIndex& index, std::vector<uint32_t> oldPage
         return page;
     };
 
-    auto level = fill(IndexPageKind::Leaf, std::move(entries), space);
+    // A level at a time from the leaves up. Each level above holds one entry
+    // a page of the level below: that page's last entry (whose key stays
+    // where the leaf's lies), leading to the page.
+    std::span<const IndexEntryView> level = entries;
+    std::vector<IndexEntryView> upper;
     IndexPageKind kind = IndexPageKind::Leaf;
-    std::vector<std::pair<uint32_t, IndexPage>> written;
     while (true) {
-        bool top = level.size() == 1;
+        std::vector<size_t> ends = pageEnds(kind, level, space);
+        // A page with only a tail would have no entry to route by.
+        if (kind == IndexPageKind::Intermediate && ends.size() > 1 &&
+            ends[ends.size() - 1] - ends[ends.size() - 2] == 1) {
+            --ends[ends.size() - 2];
+        }
+        const bool top = ends.size() == 1;
         std::vector<uint32_t> numbers;
-        for (size_t i = 0; i < level.size(); ++i) {
+        for (size_t i = 0; i < ends.size(); ++i) {
             if (top) {
                 numbers.push_back(index.rootPage);
             } else {
@@ -139,42 +156,36 @@ Status IndexWriter::layOut(const RealIndex& index, std::vector<uint32_t> oldPage
                 numbers.push_back(page);
             }
         }
-        std::vector<IndexEntry> parents;
-        for (size_t i = 0; i < level.size(); ++i) {
-            IndexPage page;
-            page.kind = kind;
-            page.tdefPage = tdefPage_;
-            page.prevPage = i > 0 ? numbers[i - 1] : 0;
-            page.nextPage = i + 1 < level.size() ? numbers[i + 1] : 0;
+        std::vector<IndexEntryView> parents;
+        for (size_t i = 0; i < ends.size(); ++i) {
+            const size_t begin = i > 0 ? ends[i - 1] : 0;
+            std::span<const IndexEntryView> own = level.subspan(begin, ends[i] - begin);
+            IndexPageFrame frame;
+            frame.kind = kind;
+            frame.tdefPage = tdefPage_;
+            frame.prevPage = i > 0 ? numbers[i - 1] : 0;
+            frame.nextPage = i + 1 < ends.size() ? numbers[i + 1] : 0;
             if (!top) {
                 // The parent's entry for this page: its last entry, the tail's included.
-                IndexEntry up = level[i].back();
+                IndexEntryView up = own.back();
                 up.childPage = numbers[i];
-                parents.push_back(std::move(up));
+                parents.push_back(up);
             }
             if (kind == IndexPageKind::Intermediate) {
                 // The last child is the tail and has no entry of its own.
-                page.tailPage = level[i].back().childPage;
-                level[i].pop_back();
+                frame.tailPage = own.back().childPage;
+                own = own.first(own.size() - 1);
             }
-            page.entries = std::move(level[i]);
-            written.emplace_back(numbers[i], std::move(page));
+            JET_ASSIGN(auto bytes, buildIndexPage(format_.version, frame, own));
+            JET_ASSIGN(auto current, pages_.read(numbers[i]));
+            if (!std::equal(bytes.begin(), bytes.end(), current.begin(), current.end())) {
+                JET_TRY(pages_.write(numbers[i], std::move(bytes)));
+            }
         }
         if (top) break;
+        upper = std::move(parents);
+        level = upper;
         kind = IndexPageKind::Intermediate;
-        level = fill(kind, std::move(parents), space);
-        // A page with only a tail would have no entry to route by.
-        if (level.size() > 1 && level.back().size() == 1) {
-            level.back().insert(level.back().begin(), level[level.size() - 2].back());
-            level[level.size() - 2].pop_back();
-        }
-    }
-    for (auto& [number, page] : written) {
-        JET_ASSIGN(auto bytes, buildIndexPage(format_.version, page));
-        JET_ASSIGN(auto current, pages_.read(number));
-        if (!std::equal(bytes.begin(), bytes.end(), current.begin(), current.end())) {
-            JET_TRY(pages_.write(number, std::move(bytes)));
-        }
     }
     for (uint32_t page : spare) {
         JET_TRY(allocator_.setInMap(index.usageMap, page, false));

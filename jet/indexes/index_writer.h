@@ -55,11 +55,16 @@ class IndexWriter {
     Status apply(const RealIndex& index, std::string_view name, bool unique, IndexChange change);
 
     // Replaces the tree's entries with `entries` (in any order).
-    Status rebuild(const RealIndex& index, std::string_view name, std::vector<IndexEntry> entries);
+    Status rebuild(const RealIndex& index, std::string_view name,
+                   const std::vector<IndexEntry>& entries);
+    // As rebuild, from entries whose keys outlive the call.
+    Status rebuild(const RealIndex& index, std::string_view name,
+                   std::vector<IndexEntryView> entries);
 
   private:
-    Status layOut(const RealIndex& index, std::vector<uint32_t> oldPages,
-                  std::vector<IndexEntry> entries);
+    // `entries` in order.
+    Status layOut(const RealIndex& index, const std::vector<uint32_t>& oldPages,
+                  std::span<const IndexEntryView> entries);
 
     TransactionPages& pages_;
     PageAllocator& allocator_;

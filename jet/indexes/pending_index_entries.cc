@@ -23,12 +23,15 @@ bool PendingIndexEntries::holdsKey(const RealIndex& index, const std::vector<uin
     const Waiting& waiting = found->second;
     if (!waiting.ascending) return waiting.keys.contains(key);
     const auto& entries = waiting.entries;
-    if (entries.empty() || entries.back().key < key) return false;
+    const auto less = [](std::span<const uint8_t> a, std::span<const uint8_t> b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+    };
+    if (entries.empty() || less(waiting.keyOf(entries.back()), key)) return false;
     auto at = std::lower_bound(entries.begin(), entries.end(), key,
-                               [](const IndexEntry& entry, const std::vector<uint8_t>& wanted) {
-                                   return entry.key < wanted;
+                               [&](const Waiting::Held& held, const std::vector<uint8_t>& wanted) {
+                                   return less(waiting.keyOf(held), wanted);
                                });
-    return at != entries.end() && at->key == key;
+    return at != entries.end() && std::ranges::equal(waiting.keyOf(*at), key);
 }
 
 bool PendingIndexEntries::treeWasEmpty(const RealIndex& index) const {
@@ -37,7 +40,8 @@ bool PendingIndexEntries::treeWasEmpty(const RealIndex& index) const {
 }
 
 void PendingIndexEntries::add(uint32_t tdefPage, const RealIndex& index, std::string_view name,
-                              uint32_t treeRows, bool treeEmpty, IndexEntry entry) {
+                              uint32_t treeRows, bool treeEmpty, std::span<const uint8_t> key,
+                              RowId row) {
     auto [at, added] = waiting_.try_emplace(index.rootPage);
     Waiting& waiting = at->second;
     if (added) {
@@ -48,14 +52,20 @@ void PendingIndexEntries::add(uint32_t tdefPage, const RealIndex& index, std::st
         waiting.treeEmpty = treeEmpty;
     }
     if ((index.flags & kIndexUnique) != 0) {
-        if (waiting.ascending && !waiting.entries.empty() &&
-            !(waiting.entries.back().key < entry.key)) {
-            waiting.ascending = false;
-            for (const IndexEntry& held : waiting.entries) waiting.keys.insert(held.key);
+        if (waiting.ascending && !waiting.entries.empty()) {
+            const auto last = waiting.keyOf(waiting.entries.back());
+            if (!std::lexicographical_compare(last.begin(), last.end(), key.begin(), key.end())) {
+                waiting.ascending = false;
+                for (const Waiting::Held& held : waiting.entries) {
+                    const auto bytes = waiting.keyOf(held);
+                    waiting.keys.emplace(bytes.begin(), bytes.end());
+                }
+            }
         }
-        if (!waiting.ascending) waiting.keys.insert(entry.key);
+        if (!waiting.ascending) waiting.keys.emplace(key.begin(), key.end());
     }
-    waiting.entries.push_back(std::move(entry));
+    waiting.entries.push_back({waiting.keyBytes.size(), key.size(), row});
+    waiting.keyBytes.insert(waiting.keyBytes.end(), key.begin(), key.end());
 }
 
 Status PendingIndexEntries::apply(TransactionPages& pages, const Format& format) {
@@ -72,8 +82,10 @@ Status PendingIndexEntries::applyTo(TransactionPages& pages, const Format& forma
     const std::string where = "index \"" + waiting.name + "\"";
     if (waiting.entries.size() < kOneByOne || waiting.entries.size() * 4 < waiting.treeRows) {
         // Uniqueness was checked as each entry came.
-        for (IndexEntry& entry : waiting.entries) {
-            IndexChange change{std::nullopt, std::move(entry.key), false, entry.row};
+        for (const Waiting::Held& held : waiting.entries) {
+            const auto key = waiting.keyOf(held);
+            IndexChange change{std::nullopt, std::vector<uint8_t>(key.begin(), key.end()), false,
+                               held.row};
             JET_TRY(writer.apply(waiting.index, waiting.name, false, std::move(change)));
         }
         return Status::ok();
@@ -84,10 +96,12 @@ Status PendingIndexEntries::applyTo(TransactionPages& pages, const Format& forma
     IndexTree tree{format.version, waiting.index.rootPage, waiting.tdefPage, waiting.name};
     auto read = readIndexEntries(tree, fetch);
     if (!read) return read.status().withContext(where);
-    std::vector<IndexEntry> all = std::move(*read);
-    all.reserve(all.size() + waiting.entries.size());
-    for (IndexEntry& entry : waiting.entries) all.push_back(std::move(entry));
-    waiting.entries = {};
+    const std::vector<IndexEntry> inTree = std::move(*read);
+    std::vector<IndexEntryView> all;
+    all.reserve(inTree.size() + waiting.entries.size());
+    for (const IndexEntry& entry : inTree) all.push_back(viewOf(entry));
+    for (const Waiting::Held& held : waiting.entries)
+        all.push_back({waiting.keyOf(held), held.row});
     return writer.rebuild(waiting.index, waiting.name, std::move(all));
 }
 

@@ -6,12 +6,13 @@
 // A unique index's key is checked as the row comes, against the tree and
 // the keys waiting for it, so a refusal still names the row that breaks it.
 // Memory grows with the entries held: one key and row pointer per index per
-// row inserted since the last apply().
+// row inserted since the last apply(), the keys side by side in one buffer.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,10 +37,11 @@ class PendingIndexEntries {
     bool treeWasEmpty(const RealIndex& index) const;
     // Whether an entry of exactly this key waits for the index.
     bool holdsKey(const RealIndex& index, const std::vector<uint8_t>& key) const;
-    // Holds `entry` back for the index of table `tdefPage`, which held about
-    // `treeRows` rows when the first entry came, and no entry if `treeEmpty`.
+    // Holds the entry of `key` for `row` back for the index of table
+    // `tdefPage`, which held about `treeRows` rows when the first entry came,
+    // and no entry if `treeEmpty`.
     void add(uint32_t tdefPage, const RealIndex& index, std::string_view name, uint32_t treeRows,
-             bool treeEmpty, IndexEntry entry);
+             bool treeEmpty, std::span<const uint8_t> key, RowId row);
 
     // Puts every entry held into its tree and forgets them, whatever comes of it.
     Status apply(TransactionPages& pages, const Format& format);
@@ -51,12 +53,22 @@ class PendingIndexEntries {
         std::string name;
         uint32_t treeRows = 0;
         bool treeEmpty = false;
-        std::vector<IndexEntry> entries;
+        struct Held {
+            size_t keyAt = 0;  // in keyBytes
+            size_t keySize = 0;
+            RowId row;
+        };
+        std::vector<Held> entries;
+        std::vector<uint8_t> keyBytes;
         // A unique index's keys: while they come in ascending order (an
         // AutoNumber) `entries` is their sorted list; from the first one out
         // of order on, `keys` holds them all.
         bool ascending = true;
         std::set<std::vector<uint8_t>> keys;
+
+        std::span<const uint8_t> keyOf(const Held& held) const {
+            return std::span<const uint8_t>(keyBytes).subspan(held.keyAt, held.keySize);
+        }
     };
     Status applyTo(TransactionPages& pages, const Format& format, Waiting& waiting);
 
