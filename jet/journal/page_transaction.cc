@@ -92,7 +92,8 @@ Result<uint32_t> PageTransaction::appendPage(std::vector<uint8_t>&& bytes) {
     if (pageCount_ == UINT32_MAX) {
         return Status::notSupported(pager_->databasePath() + ": the file cannot grow further");
     }
-    pages_[pageCount_] = std::move(bytes);
+    // The highest number yet: its place is at the end.
+    pages_.emplace_hint(pages_.end(), pageCount_, std::move(bytes));
     return pageCount_++;
 }
 

@@ -46,8 +46,16 @@ Status matchColumns(const TableDef& def, const ColumnValues& values,
 
 Status encodeColumn(JetVersion version, uint16_t codePage, const Column& column, const Value& value,
                     bool decode, RowFields& fields, size_t i, std::vector<uint8_t>& out) {
-    fields.present[i] = nullMaskBit(column, value);
-    fields.values[i] = column.type == ColumnType::Boolean ? Value(fields.present[i]) : Null{};
+    const bool present = nullMaskBit(column, value);
+    fields.present[i] = present;
+    // Set as the alternative itself: no Value is made and moved in, and a
+    // field already Null, as most are from row to row, stays as it is.
+    Value& decodedValue = fields.values[i];
+    if (column.type == ColumnType::Boolean) {
+        decodedValue = present;
+    } else if (!isNull(decodedValue)) {
+        decodedValue = Null{};
+    }
     out.clear();
     if (isNull(value) || column.type == ColumnType::Boolean) return Status::ok();
     JET_TRY(encodeFieldInto(version, column, value, codePage, out));
