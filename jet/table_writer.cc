@@ -222,8 +222,8 @@ Status TableWriter::changeIndexes(RowId row, IndexKeys before, IndexKeys after,
 Result<RowId> TableWriter::place(std::span<const uint8_t> bytes, uint16_t flags,
                                  uint32_t avoidPage) {
     if (hints_ != nullptr && hints_->dataPage != 0 && hints_->dataPage != avoidPage) {
-        JET_ASSIGN(auto slot, addRowToPage(pages_, format_, hints_->dataPage, table_.def.tdefPage,
-                                           bytes, flags, false));
+        JET_ASSIGN(auto slot, addRowAfterOwnRow(pages_, format_, hints_->dataPage,
+                                                table_.def.tdefPage, bytes, flags));
         if (slot) return RowId{hints_->dataPage, *slot};
     }
     JET_ASSIGN(RowId placed, placeFound(bytes, flags, avoidPage));

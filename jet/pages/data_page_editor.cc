@@ -102,6 +102,28 @@ Result<DataPageEditor::InPlace> DataPageEditor::canAppend(const Format& format, 
     return InPlace::Fits;
 }
 
+Result<DataPageEditor::InPlace> DataPageEditor::canAppendAfterAppend(const Format& format,
+                                                                     uint32_t pageNumber,
+                                                                     std::span<const uint8_t> page,
+                                                                     size_t length) {
+    if (page.size() != format.pageSize || page[0] != static_cast<uint8_t>(PageType::Data)) {
+        return canAppend(format, pageNumber, page, length);
+    }
+    const size_t count = loadU16(page, format.dataRowCountOffset);
+    const size_t tableEnd = format.dataRowTableOffset + 2 * count;
+    if (count == 0 || count > kMaxRowsPerPage || tableEnd > page.size()) {
+        return canAppend(format, pageNumber, page, length);
+    }
+    const uint16_t last = loadU16(page, format.dataRowTableOffset + 2 * (count - 1));
+    const size_t start = last & kRowOffsetMask;
+    if ((last & kRowDeleted) == kRowDeleted || start < tableEnd || start > page.size() ||
+        loadU16(page, 2) != start - tableEnd) {
+        return canAppend(format, pageNumber, page, length);
+    }
+    if (count >= kMaxRowsWritten || start - tableEnd < length + 2) return InPlace::NoRoom;
+    return InPlace::Fits;
+}
+
 void DataPageEditor::initialize(const Format& format, std::span<uint8_t> page, uint32_t owner) {
     std::fill(page.begin(), page.end(), uint8_t{0});
     page[0] = static_cast<uint8_t>(PageType::Data);
@@ -111,7 +133,7 @@ void DataPageEditor::initialize(const Format& format, std::span<uint8_t> page, u
 }
 
 uint8_t DataPageEditor::append(const Format& format, std::span<uint8_t> page,
-                               std::span<const uint8_t> row, uint16_t flags) {
+                               std::span<const uint8_t> row, uint16_t flags, bool gapIsClear) {
     const size_t count = loadU16(page, format.dataRowCountOffset);
     const size_t tableEnd = format.dataRowTableOffset + 2 * count;
     const size_t last =
@@ -121,8 +143,10 @@ uint8_t DataPageEditor::append(const Format& format, std::span<uint8_t> page,
     std::copy(row.begin(), row.end(), page.begin() + static_cast<std::ptrdiff_t>(start));
     storeU16(page, tableEnd, static_cast<uint16_t>(start | flags));
     // What lies between the row table and the rows is zero, as build() leaves it.
-    std::fill(page.begin() + static_cast<std::ptrdiff_t>(tableEnd + 2),
-              page.begin() + static_cast<std::ptrdiff_t>(start), uint8_t{0});
+    if (!gapIsClear) {
+        std::fill(page.begin() + static_cast<std::ptrdiff_t>(tableEnd + 2),
+                  page.begin() + static_cast<std::ptrdiff_t>(start), uint8_t{0});
+    }
     storeU16(page, format.dataRowCountOffset, static_cast<uint16_t>(count + 1));
     storeU16(page, 2, static_cast<uint16_t>(start - tableEnd - 2));
     return static_cast<uint8_t>(count);

@@ -39,11 +39,18 @@ class DataPageEditor {
     enum class InPlace { Fits, NoRoom, NotPacked };
     static Result<InPlace> canAppend(const Format& format, uint32_t pageNumber,
                                      std::span<const uint8_t> page, size_t length);
+    // As canAppend, for a page whose last change was an append, a build or
+    // an initialize: only its last slot and free-space field are read. A
+    // page whose field disagrees with its last slot goes through canAppend.
+    static Result<InPlace> canAppendAfterAppend(const Format& format, uint32_t pageNumber,
+                                                std::span<const uint8_t> page, size_t length);
     // Makes `page` an empty data page of `owner`, as empty(...).build() would.
     static void initialize(const Format& format, std::span<uint8_t> page, uint32_t owner);
-    // Adds the row in a new slot; canAppend said Fits for this page and length.
+    // Adds the row in a new slot; canAppend said Fits for this page and
+    // length. The free space between the row table and the rows is cleared,
+    // unless `gapIsClear` (the page's last change was one of these three).
     static uint8_t append(const Format& format, std::span<uint8_t> page,
-                          std::span<const uint8_t> row, uint16_t flags);
+                          std::span<const uint8_t> row, uint16_t flags, bool gapIsClear = false);
 
     uint32_t owner() const;
     size_t rowCount() const { return rows_.size(); }

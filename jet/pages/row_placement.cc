@@ -33,6 +33,22 @@ Result<std::optional<uint8_t>> addRowToPage(TransactionPages& pages, const Forma
     return std::optional<uint8_t>(slot);
 }
 
+Result<std::optional<uint8_t>> addRowAfterOwnRow(TransactionPages& pages, const Format& format,
+                                                 uint32_t page, uint32_t owner,
+                                                 std::span<const uint8_t> row, uint16_t flags) {
+    const std::optional<uint8_t> none;
+    if (page >= pages.pageCount()) return none;
+    JET_ASSIGN(auto bytes, pages.read(page));
+    if (bytes[0] != static_cast<uint8_t>(PageType::Data) ||
+        loadU32(bytes, kDataOwnerOffset) != owner) {
+        return none;
+    }
+    JET_ASSIGN(auto inPlace, DataPageEditor::canAppendAfterAppend(format, page, bytes, row.size()));
+    if (inPlace != DataPageEditor::InPlace::Fits) return none;
+    JET_ASSIGN(auto* changed, pages.modify(page));
+    return std::optional<uint8_t>(DataPageEditor::append(format, *changed, row, flags, true));
+}
+
 Result<bool> startPageWithRow(TransactionPages& pages, const Format& format, uint32_t page,
                               uint32_t owner, std::span<const uint8_t> row, uint16_t flags) {
     JET_ASSIGN(auto* fresh, pages.modify(page));

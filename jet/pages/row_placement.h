@@ -23,6 +23,14 @@ Result<std::optional<uint8_t>> addRowToPage(TransactionPages& pages, const Forma
                                             std::span<const uint8_t> row, uint16_t flags,
                                             bool mayRepack);
 
+// As addRowToPage without repacking, for the page the caller's own last row
+// went to in this transaction, which nothing else has changed since: it is
+// then packed with its free space cleared, and takes the row without a look
+// through its row table.
+Result<std::optional<uint8_t>> addRowAfterOwnRow(TransactionPages& pages, const Format& format,
+                                                 uint32_t page, uint32_t owner,
+                                                 std::span<const uint8_t> row, uint16_t flags);
+
 // Makes `page` (newly allocated) a data page of `owner` holding only the row,
 // in slot 0. False, with the page left empty, when the row is too big for a
 // page.

@@ -15,7 +15,7 @@ Result<RowId> LongValueWriter::addRow(const LongValueMaps* maps, std::span<const
     // A column without maps has no page to come back to.
     if (maps == nullptr) lastPage = nullptr;
     if (lastPage != nullptr && *lastPage != 0) {
-        JET_ASSIGN(auto slot, addRowToPage(pages_, format_, *lastPage, kLvalOwner, row, 0, false));
+        JET_ASSIGN(auto slot, addRowAfterOwnRow(pages_, format_, *lastPage, kLvalOwner, row, 0));
         if (slot) return RowId{*lastPage, *slot};
     }
     JET_ASSIGN(RowId added, addRowFound(maps, row));

@@ -54,6 +54,14 @@ InPlace check(const jet::Format& format, const std::vector<uint8_t>& page, size_
     return answer ? *answer : InPlace::NotPacked;
 }
 
+// The quick look taken at a page the last append or build left.
+InPlace checkAfterAppend(const jet::Format& format, const std::vector<uint8_t>& page,
+                         size_t length) {
+    auto answer = DataPageEditor::canAppendAfterAppend(format, 7, page, length);
+    EXPECT_TRUE(answer) << answer.status().message();
+    return answer ? *answer : InPlace::NotPacked;
+}
+
 class DataPageAppend : public ::testing::TestWithParam<JetVersion> {
   protected:
     const jet::Format& format() const { return jet::formatFor(GetParam()); }
@@ -79,10 +87,33 @@ TEST_P(DataPageAppend, MatchesTakingThePageApart) {
         const auto row = rowOf(c.length, 0xAB);
         auto expected = slowAppend(format(), page, row, jet::kRowOverflowTarget);
         ASSERT_EQ(check(format(), page, row.size()), InPlace::Fits) << c.rows.size();
+        if (!c.garbageInFreeSpace) {
+            // As build() left it: the quick look and the append that leaves
+            // the free space alone come to the same page.
+            auto quick = page;
+            ASSERT_EQ(checkAfterAppend(format(), quick, row.size()), InPlace::Fits);
+            DataPageEditor::append(format(), quick, row, jet::kRowOverflowTarget, true);
+            EXPECT_EQ(quick, expected) << "rows already there: " << c.rows.size();
+        }
         EXPECT_EQ(DataPageEditor::append(format(), page, row, jet::kRowOverflowTarget),
                   c.rows.size());
         EXPECT_EQ(page, expected) << "rows already there: " << c.rows.size();
     }
+}
+
+TEST_P(DataPageAppend, QuickLookAfterABuildWithADeletedRow) {
+    // build() leaves a deleted row without bytes, the page still packed.
+    auto editor = DataPageEditor::empty(format(), kOwner);
+    editor.add(rowOf(30, 0x11), 0);
+    editor.add({}, jet::kRowDeleted);
+    editor.add(rowOf(12, 0x22), 0);
+    auto page = editor.build();
+    ASSERT_TRUE(page);
+    const auto row = rowOf(25, 0xAB);
+    const auto expected = slowAppend(format(), *page, row, 0);
+    ASSERT_EQ(checkAfterAppend(format(), *page, row.size()), InPlace::Fits);
+    EXPECT_EQ(DataPageEditor::append(format(), *page, row, 0, true), 3);
+    EXPECT_EQ(*page, expected);
 }
 
 TEST_P(DataPageAppend, NewPageMatchesAnEmptyEditor) {
@@ -105,16 +136,22 @@ TEST_P(DataPageAppend, LeavesOtherPagesToTheSlowPath) {
     auto unordered = page;  // the third row starts above the second
     jet::storeU16(unordered, tableEnd + 4, static_cast<uint16_t>(format().pageSize - 5));
     EXPECT_EQ(check(format(), unordered, 8), InPlace::NotPacked);
+    // Its free-space field no longer matches its last row: the quick look
+    // does not trust it.
+    EXPECT_EQ(checkAfterAppend(format(), unordered, 8), InPlace::NotPacked);
+    EXPECT_EQ(checkAfterAppend(format(), page, free - 1), InPlace::NoRoom);
 
     auto full = DataPageEditor::empty(format(), kOwner);
     for (int i = 0; i < 255; ++i) full.add({}, 0);
     auto fullPage = full.build();
     ASSERT_TRUE(fullPage);
     EXPECT_EQ(check(format(), *fullPage, 0), InPlace::NoRoom);  // the most rows a page takes
+    EXPECT_EQ(checkAfterAppend(format(), *fullPage, 0), InPlace::NoRoom);
 
     auto notData = page;
     notData[0] = 0x02;
     EXPECT_FALSE(DataPageEditor::canAppend(format(), 7, notData, 8));
+    EXPECT_FALSE(DataPageEditor::canAppendAfterAppend(format(), 7, notData, 8));
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, DataPageAppend,
