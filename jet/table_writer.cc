@@ -109,7 +109,7 @@ TableWriter::Fields TableWriter::emptyFields() const {
 Status TableWriter::build(const Fields& fields, std::vector<RawField>& raw,
                           std::vector<uint8_t>& image) {
     raw.resize(fields.bytes.size());
-    for (size_t i = 0; i < raw.size(); ++i) raw[i] = {fields.present[i], fields.bytes[i]};
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = {fields.present[i] != 0, fields.bytes[i]};
     Status built = buildRowInto(format_.version, table_.def, raw, image);
     if (!built) return built.withContext(tableName());
     return Status::ok();
@@ -405,7 +405,7 @@ Result<RowId> TableWriter::insertPrepared(PreparedRow& row) {
                 // four bytes, little-endian, without a trip through the codec.
                 std::array<uint8_t, 4> bytes{};
                 storeU32(bytes, 0, static_cast<uint32_t>(*number));
-                fields.present[i] = true;
+                fields.present[i] = 1;
                 fields.values[i] = *number;
                 JET_TRY(fillIn(i, bytes, 4));
             } else {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -46,11 +47,6 @@ std::size_t maskBytes(std::size_t columnCount) {
 
 bool maskBit(std::span<const uint8_t> mask, uint16_t number) {
     return ((mask[number / 8u] >> (number % 8u)) & 1u) != 0;
-}
-
-void appendU16(std::vector<uint8_t>& out, std::size_t value) {
-    out.push_back(static_cast<uint8_t>(value & 0xFF));
-    out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
 }
 
 Status corrupt(const std::string& what) {
@@ -352,16 +348,26 @@ Status buildRowInto(JetVersion version, const TableDef& def, std::span<const Raw
 
     row.reserve(length);
     if (variableArea) {
+        // Sized once and written in place: a bulk insert builds rows by the million.
+        std::size_t at = row.size();
+        row.resize(eod);
         for (std::size_t k = 0; k < slotCount; ++k) {
-            offsets[k] = row.size();
-            row.insert(row.end(), slots[k].data, slots[k].data + slots[k].size);
+            offsets[k] = at;
+            if (slots[k].size > 0) std::memcpy(row.data() + at, slots[k].data, slots[k].size);
+            at += slots[k].size;
         }
-        offsets[slotCount] = row.size();
+        offsets[slotCount] = at;
         if (version == JetVersion::Jet3) {
             appendJet3VarTable(row, offsets, jumpCount);
         } else {
-            for (std::size_t entry = offsets.size(); entry-- > 0;) appendU16(row, offsets[entry]);
-            appendU16(row, slotCount);
+            row.resize(eod + 2 * (slotCount + 1) + 2);
+            uint8_t* table = row.data() + eod;
+            for (std::size_t entry = offsets.size(); entry-- > 0;) {
+                *table++ = static_cast<uint8_t>(offsets[entry] & 0xFF);
+                *table++ = static_cast<uint8_t>((offsets[entry] >> 8) & 0xFF);
+            }
+            table[0] = static_cast<uint8_t>(slotCount & 0xFF);
+            table[1] = static_cast<uint8_t>((slotCount >> 8) & 0xFF);
         }
     }
     if (fieldOffsets != nullptr) {

@@ -13,7 +13,7 @@ namespace jet {
 void RowFields::reset(size_t n) {
     bytes.resize(n);
     for (auto& field : bytes) field.clear();
-    present.assign(n, false);
+    present.assign(n, 0);
     values.resize(n);
     for (auto& value : values) value = Null{};
 }
@@ -47,7 +47,7 @@ Status matchColumns(const TableDef& def, const ColumnValues& values,
 Status encodeColumn(JetVersion version, uint16_t codePage, const Column& column, const Value& value,
                     bool decode, RowFields& fields, size_t i, std::vector<uint8_t>& out) {
     const bool present = nullMaskBit(column, value);
-    fields.present[i] = present;
+    fields.present[i] = present ? 1 : 0;
     // Set as the alternative itself: no Value is made and moved in, and a
     // field already Null, as most are from row to row, stays as it is.
     Value& decodedValue = fields.values[i];
@@ -111,7 +111,7 @@ Status RowPreparer::encodeGiven(PreparedRow& row, bool withImage) const {
     row.layout = layout_;
     // Every field is set below: the buffers are only sized, not emptied.
     if (row.fields.bytes.size() != n) row.fields.reset(n);
-    row.toNumber.assign(n, false);
+    row.toNumber.assign(n, 0);
     static const Value kNone = Null{};
     for (size_t i = 0; i < n; ++i) {
         const Column& column = def_.columns[i];
@@ -123,9 +123,9 @@ Status RowPreparer::encodeGiven(PreparedRow& row, bool withImage) const {
                 return Status::notSupported(columnLabel(column) + " is numbered in a way " +
                                             "only its insert knows");
             }
-            row.toNumber[i] = true;
+            row.toNumber[i] = 1;
             row.fields.bytes[i].clear();
-            row.fields.present[i] = false;
+            row.fields.present[i] = 0;
             row.fields.values[i] = Null{};
             continue;
         }
@@ -142,12 +142,12 @@ Status buildPreparedImage(JetVersion version, const TableDef& def, PreparedRow& 
     if (row.fields.bytes.size() != n || row.toNumber.size() != n) {
         return Status::invalidArgument("the row was prepared for another table");
     }
-    row.toStore.assign(n, false);
+    row.toStore.assign(n, 0);
     row.raw.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const Column& column = def.columns[i];
         std::vector<uint8_t>& bytes = row.fields.bytes[i];
-        row.raw[i] = {row.fields.present[i], bytes};
+        row.raw[i] = {row.fields.present[i] != 0, bytes};
         if (row.toNumber[i]) {
             const size_t size = column.type == ColumnType::Guid ? 16 : 4;
             row.raw[i] = {true, std::span<const uint8_t>(kRoom).first(size)};
@@ -157,7 +157,7 @@ Status buildPreparedImage(JetVersion version, const TableDef& def, PreparedRow& 
                 JET_ASSIGN(bytes, makeInlineLongValue(bytes));
                 row.raw[i] = {true, bytes};
             } else {
-                row.toStore[i] = true;
+                row.toStore[i] = 1;
                 row.raw[i] = {true, std::span<const uint8_t>(kRoom).first(kLongValueHeaderSize)};
             }
         }

@@ -20,7 +20,7 @@ namespace jet {
 // A row's fields as a change works on them, by place in def.columns.
 struct RowFields {
     std::vector<std::vector<uint8_t>> bytes;  // as stored in the row
-    std::vector<bool> present;                // null-mask bits
+    std::vector<uint8_t> present;             // null-mask bits, 0 or 1 (bytes: set by the million)
     std::vector<Value> values;                // decoded, for index keys (long values left NULL)
 
     // Empties every field of a row of n columns, keeping the buffers' room.
@@ -36,8 +36,8 @@ struct PreparedRow {
     std::vector<uint8_t> image;
     bool hasImage = false;             // else the insert builds it (buildPreparedImage)
     std::vector<size_t> fieldOffsets;  // by column: where its field starts in image
-    std::vector<bool> toNumber;        // by column: an AutoNumber the insert makes
-    std::vector<bool> toStore;         // by column: a long value the insert stores
+    std::vector<uint8_t> toNumber;     // by column, 0 or 1: an AutoNumber the insert makes
+    std::vector<uint8_t> toStore;      // by column, 0 or 1: a long value the insert stores
     // Working space.
     std::vector<const Value*> given;
     std::vector<RawField> raw;
@@ -88,7 +88,7 @@ class RowPreparer {
     JetVersion version_;
     uint16_t codePage_;
     TableDef def_;
-    std::vector<bool> needed_;  // valueNeededFor, by column
+    std::vector<uint8_t> needed_;  // valueNeededFor, by column
     uint64_t layout_;
 };
 
