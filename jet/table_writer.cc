@@ -372,7 +372,14 @@ Result<RowId> TableWriter::insertPrepared(PreparedRow& row) {
                                        ": the row was prepared for another form of the table");
     }
     if (!row.hasImage) {
-        Status built = buildPreparedImage(format_.version, def, row);
+        std::optional<RowShape> local;
+        std::optional<RowShape>& shape = hints_ != nullptr ? hints_->shape : local;
+        if (!shape) {
+            auto worked = rowShapeOf(format_.version, def);
+            if (!worked) return worked.status().withContext(tableName());
+            shape = *worked;
+        }
+        Status built = buildPreparedImage(*shape, def, row);
         if (!built) return built.withContext(tableName());
     }
     if (row.toStore.size() != n || row.fieldOffsets.size() != n) {

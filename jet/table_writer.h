@@ -45,6 +45,7 @@ struct InsertHints {
     std::vector<std::pair<uint16_t, uint32_t>> longValuePages;  // column number, page
     uint64_t layout = 0;               // RowPreparer::layoutOf the table, once worked out
     bool preparedKeysDecoded = false;  // and TableWriter::preparedKeysDecoded
+    std::optional<RowShape> shape;     // and rowShapeOf it
     InsertBuffers buffers;             // not a hint: kept through clear()
 
     void clear() {
@@ -52,6 +53,7 @@ struct InsertHints {
         dataPage = 0;
         longValuePages.clear();
         layout = 0;
+        shape.reset();
     }
 };
 

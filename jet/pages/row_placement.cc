@@ -55,7 +55,7 @@ Result<bool> startPageWithRow(TransactionPages& pages, const Format& format, uin
     DataPageEditor::initialize(format, *fresh, owner);
     JET_ASSIGN(auto inPlace, DataPageEditor::canAppend(format, page, *fresh, row.size()));
     if (inPlace != DataPageEditor::InPlace::Fits) return false;
-    DataPageEditor::append(format, *fresh, row, flags);
+    DataPageEditor::append(format, *fresh, row, flags, true);  // initialize cleared it
     return true;
 }
 

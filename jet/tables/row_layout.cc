@@ -239,43 +239,54 @@ Status splitRowInto(JetVersion version, const TableDef& def, std::span<const uin
     return Status::ok();
 }
 
+Result<RowShape> rowShapeOf(JetVersion version, const TableDef& def) {
+    RowShape shape;
+    shape.version = version;
+    const Geometry geometry = geometryOf(version);
+    shape.base = geometry.base;
+    shape.maxRow = geometry.maxRow;
+    shape.variableArea = hasVariableArea(def);
+    shape.columnCount = def.maxColumns;
+    shape.slotCount = shape.variableArea ? def.varColumnSlots : 0;
+    for (const Column& column : def.columns) {
+        shape.columnCount = std::max<std::size_t>(shape.columnCount, column.number + 1u);
+        if (storesVariableData(column)) {
+            shape.slotCount = std::max<std::size_t>(shape.slotCount, column.varIndex + 1u);
+        } else if (column.isFixed()) {
+            shape.fixedEnd = std::max(shape.fixedEnd, column.fixedOffset + fixedSize(column));
+        }
+    }
+    if (version == JetVersion::Jet3 && (shape.columnCount > 0xFF || shape.slotCount > 0xFF)) {
+        return Status::invalidArgument("table \"" + def.name +
+                                       "\" has more columns than a Jet 3 row can hold");
+    }
+    shape.maskLength = maskBytes(shape.columnCount);
+    return shape;
+}
+
 Status buildRowInto(JetVersion version, const TableDef& def, std::span<const RawField> fields,
+                    std::vector<uint8_t>& row, std::vector<std::size_t>* fieldOffsets) {
+    JET_ASSIGN(const RowShape shape, rowShapeOf(version, def));
+    return buildRowInto(shape, def, fields, row, fieldOffsets);
+}
+
+Status buildRowInto(const RowShape& shape, const TableDef& def, std::span<const RawField> fields,
                     std::vector<uint8_t>& row, std::vector<std::size_t>* fieldOffsets) {
     if (fields.size() != def.columns.size()) {
         return Status::invalidArgument("table \"" + def.name + "\" has " +
                                        std::to_string(def.columns.size()) + " columns, the row " +
                                        std::to_string(fields.size()));
     }
-    const Geometry geometry = geometryOf(version);
-    const bool variableArea = hasVariableArea(def);
-    std::size_t columnCount = def.maxColumns;
-    std::size_t slotCount = variableArea ? def.varColumnSlots : 0;
-    std::size_t fixedEnd = 0;
-    for (const Column& column : def.columns) {
-        columnCount = std::max<std::size_t>(columnCount, column.number + 1u);
-        if (storesVariableData(column)) {
-            slotCount = std::max<std::size_t>(slotCount, column.varIndex + 1u);
-        } else if (column.isFixed()) {
-            fixedEnd = std::max(fixedEnd, column.fixedOffset + fixedSize(column));
-        }
-    }
-    if (version == JetVersion::Jet3 && (columnCount > 0xFF || slotCount > 0xFF)) {
-        return Status::invalidArgument("table \"" + def.name +
-                                       "\" has more columns than a Jet 3 row can hold");
-    }
-
-    // Room for the longest the row can come out, so it is made once.
-    std::size_t givenBytes = 0;
-    for (const RawField& field : fields) givenBytes += field.bytes.size();
-    const std::size_t maskLength = maskBytes(columnCount);
+    const JetVersion version = shape.version;
+    const std::size_t slotCount = shape.slotCount;
+    const std::size_t fixedArea = shape.base + shape.fixedEnd;
     row.clear();
-    row.reserve(geometry.base + fixedEnd + givenBytes + maskLength + 3 * slotCount + 32);
-    row.resize(geometry.base + fixedEnd, 0);
+    row.resize(fixedArea, 0);
     if (version == JetVersion::Jet3) {
-        row[0] = static_cast<uint8_t>(columnCount);
+        row[0] = static_cast<uint8_t>(shape.columnCount);
     } else {
-        row[0] = static_cast<uint8_t>(columnCount & 0xFF);
-        row[1] = static_cast<uint8_t>(columnCount >> 8);
+        row[0] = static_cast<uint8_t>(shape.columnCount & 0xFF);
+        row[1] = static_cast<uint8_t>(shape.columnCount >> 8);
     }
     // Plain pointer and length, so the array below is left uninitialized.
     struct Slot {
@@ -302,6 +313,7 @@ Status buildRowInto(JetVersion version, const TableDef& def, std::span<const Raw
                                  : std::span<std::size_t>(inlineOffsets).first(slotCount + 1);
     std::fill(slots.begin(), slots.end(), Slot{nullptr, 0, false});
 
+    std::size_t varBytes = 0;
     for (std::size_t i = 0; i < def.columns.size(); ++i) {
         const Column& column = def.columns[i];
         const RawField& field = fields[i];
@@ -313,9 +325,10 @@ Status buildRowInto(JetVersion version, const TableDef& def, std::span<const Raw
                                                std::to_string(fixedSize(column)) + " bytes, not " +
                                                std::to_string(field.bytes.size()));
             }
-            std::copy(
-                field.bytes.begin(), field.bytes.end(),
-                row.begin() + static_cast<std::ptrdiff_t>(geometry.base + column.fixedOffset));
+            if (!field.bytes.empty()) {
+                std::memcpy(row.data() + shape.base + column.fixedOffset, field.bytes.data(),
+                            field.bytes.size());
+            }
         } else {
             if (slots[column.varIndex].taken) {
                 return Status::invalidArgument("table \"" + def.name +
@@ -323,15 +336,14 @@ Status buildRowInto(JetVersion version, const TableDef& def, std::span<const Raw
                                                " shares its variable slot with another column");
             }
             slots[column.varIndex] = {field.bytes.data(), field.bytes.size(), true};
+            varBytes += field.bytes.size();
         }
     }
 
-    std::size_t varBytes = 0;
-    for (const auto& slot : slots) varBytes += slot.size;
-    const std::size_t eod = row.size() + varBytes;
-    std::size_t length = eod + maskLength;
+    const std::size_t eod = fixedArea + varBytes;
+    std::size_t length = eod + shape.maskLength;
     std::size_t jumpCount = 0;
-    if (variableArea) {
+    if (shape.variableArea) {
         if (version == JetVersion::Jet3) {
             length += slotCount + 2;
             jumpCount = jet3JumpCount(length);
@@ -340,16 +352,16 @@ Status buildRowInto(JetVersion version, const TableDef& def, std::span<const Raw
             length += 2 * slotCount + 4;
         }
     }
-    if (length > geometry.maxRow) {
+    if (length > shape.maxRow) {
         return Status::invalidArgument("the row for table \"" + def.name + "\" would take " +
                                        std::to_string(length) + " bytes, more than the " +
-                                       std::to_string(geometry.maxRow) + " a page can hold");
+                                       std::to_string(shape.maxRow) + " a page can hold");
     }
 
     row.reserve(length);
-    if (variableArea) {
+    if (shape.variableArea) {
         // Sized once and written in place: a bulk insert builds rows by the million.
-        std::size_t at = row.size();
+        std::size_t at = fixedArea;
         row.resize(eod);
         for (std::size_t k = 0; k < slotCount; ++k) {
             offsets[k] = at;
@@ -370,26 +382,23 @@ Status buildRowInto(JetVersion version, const TableDef& def, std::span<const Raw
             table[1] = static_cast<uint8_t>((slotCount >> 8) & 0xFF);
         }
     }
-    if (fieldOffsets != nullptr) {
-        fieldOffsets->assign(def.columns.size(), 0);
-        for (std::size_t i = 0; i < def.columns.size(); ++i) {
-            const Column& column = def.columns[i];
-            if (!fields[i].present || column.type == ColumnType::Boolean) continue;
-            if (column.isFixed()) {
-                (*fieldOffsets)[i] = geometry.base + column.fixedOffset;
-            } else if (variableArea) {
-                (*fieldOffsets)[i] = offsets[column.varIndex];
-            }
-        }
-    }
-    // The null mask comes last: a set bit for each column with a value (Yes for Yes/No).
+    // The null mask comes last: a set bit for each column with a value (Yes
+    // for Yes/No). The same pass notes where each field starts.
     const std::size_t maskStart = row.size();
-    row.resize(maskStart + maskLength, 0);
+    row.resize(maskStart + shape.maskLength, 0);
+    uint8_t* mask = row.data() + maskStart;
+    if (fieldOffsets != nullptr) fieldOffsets->assign(def.columns.size(), 0);
     for (std::size_t i = 0; i < def.columns.size(); ++i) {
         if (!fields[i].present) continue;
-        const std::size_t number = def.columns[i].number;
-        row[maskStart + number / 8u] =
-            static_cast<uint8_t>(row[maskStart + number / 8u] | (1u << (number % 8u)));
+        const Column& column = def.columns[i];
+        mask[column.number / 8u] =
+            static_cast<uint8_t>(mask[column.number / 8u] | (1u << (column.number % 8u)));
+        if (fieldOffsets == nullptr || column.type == ColumnType::Boolean) continue;
+        if (column.isFixed()) {
+            (*fieldOffsets)[i] = shape.base + column.fixedOffset;
+        } else if (shape.variableArea) {
+            (*fieldOffsets)[i] = offsets[column.varIndex];
+        }
     }
     return Status::ok();
 }

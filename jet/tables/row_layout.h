@@ -53,4 +53,21 @@ Result<std::vector<uint8_t>> buildRow(JetVersion version, const TableDef& def,
 Status buildRowInto(JetVersion version, const TableDef& def, std::span<const RawField> fields,
                     std::vector<uint8_t>& row, std::vector<std::size_t>* fieldOffsets = nullptr);
 
+// What building a row takes from its table's definition, worked out once for
+// the many rows of a bulk insert. Fails for a table a row cannot be built for.
+struct RowShape {
+    JetVersion version = JetVersion::Jet4;
+    std::size_t base = 0;    // where the fixed area starts, after the column count
+    std::size_t maxRow = 0;  // the longest row a page holds
+    bool variableArea = false;
+    std::size_t columnCount = 0;
+    std::size_t slotCount = 0;  // of the variable area
+    std::size_t fixedEnd = 0;   // of the fixed area, from its start
+    std::size_t maskLength = 0;
+};
+Result<RowShape> rowShapeOf(JetVersion version, const TableDef& def);
+// buildRowInto for a table of `shape` (rowShapeOf the same definition).
+Status buildRowInto(const RowShape& shape, const TableDef& def, std::span<const RawField> fields,
+                    std::vector<uint8_t>& row, std::vector<std::size_t>* fieldOffsets = nullptr);
+
 }  // namespace jet

@@ -81,7 +81,8 @@ RowPreparer::RowPreparer(JetVersion version, uint16_t codePage, TableDef def)
     : version_(version),
       codePage_(codePage),
       def_(std::move(def)),
-      layout_(layoutOf(version, codePage, def_)) {
+      layout_(layoutOf(version, codePage, def_)),
+      shape_(rowShapeOf(version, def_)) {
     for (const Column& column : def_.columns) needed_.push_back(valueNeededFor(def_, column));
 }
 
@@ -133,10 +134,18 @@ Status RowPreparer::encodeGiven(PreparedRow& row, bool withImage) const {
                              row.fields.bytes[i]));
     }
     row.hasImage = false;
-    return withImage ? buildPreparedImage(version_, def_, row) : Status::ok();
+    if (!withImage) return Status::ok();
+    if (!shape_) return shape_.status();
+    return buildPreparedImage(*shape_, def_, row);
 }
 
 Status buildPreparedImage(JetVersion version, const TableDef& def, PreparedRow& row) {
+    JET_ASSIGN(const RowShape shape, rowShapeOf(version, def));
+    return buildPreparedImage(shape, def, row);
+}
+
+Status buildPreparedImage(const RowShape& shape, const TableDef& def, PreparedRow& row) {
+    const JetVersion version = shape.version;
     static constexpr std::array<uint8_t, 16> kRoom{};  // held for what the insert fills in
     const size_t n = def.columns.size();
     if (row.fields.bytes.size() != n || row.toNumber.size() != n) {
@@ -162,7 +171,7 @@ Status buildPreparedImage(JetVersion version, const TableDef& def, PreparedRow& 
             }
         }
     }
-    JET_TRY(buildRowInto(version, def, row.raw, row.image, &row.fieldOffsets));
+    JET_TRY(buildRowInto(shape, def, row.raw, row.image, &row.fieldOffsets));
     row.hasImage = true;
     return Status::ok();
 }

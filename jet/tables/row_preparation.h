@@ -61,6 +61,8 @@ bool valueNeededFor(const TableDef& def, const Column& column);
 // The image of a row whose fields are prepared for `def`, with room kept for
 // what the insert fills in; fails as building the row would.
 Status buildPreparedImage(JetVersion version, const TableDef& def, PreparedRow& row);
+// As above, for a table of `shape` (rowShapeOf `def`).
+Status buildPreparedImage(const RowShape& shape, const TableDef& def, PreparedRow& row);
 
 class RowPreparer {
   public:
@@ -90,6 +92,7 @@ class RowPreparer {
     TableDef def_;
     std::vector<uint8_t> needed_;  // valueNeededFor, by column
     uint64_t layout_;
+    Result<RowShape> shape_;
 };
 
 }  // namespace jet
