@@ -176,8 +176,13 @@ std::string TableWriter::indexName(size_t real) const {
 }
 
 Result<TableWriter::IndexKeys> TableWriter::indexKeys(const Fields& fields) {
-    IndexKeys result;
-    result.reserve(table_.realIndexes.size());
+    IndexKeys keys;
+    JET_TRY(indexKeysInto(fields, keys));
+    return keys;
+}
+
+Status TableWriter::indexKeysInto(const Fields& fields, IndexKeys& keys) {
+    keys.resize(table_.realIndexes.size());
     for (size_t r = 0; r < table_.realIndexes.size(); ++r) {
         const RealIndex& index = table_.realIndexes[r];
         std::string name = indexName(r);
@@ -187,15 +192,27 @@ Result<TableWriter::IndexKeys> TableWriter::indexKeys(const Fields& fields) {
             Status supported =
                 checkIndexKeySupported(format_.version, name, index.columns, table_.def.columns);
             if (!supported) return supported.withContext(tableName());
-            result.emplace_back();
+            keys[r].reset();
             continue;
         }
-        auto key =
-            buildIndexKey(format_.version, name, index.columns, table_.def.columns, fields.values);
-        if (!key) return key.status().withContext(tableName());
-        result.emplace_back(std::move(*key));
+        if (!keys[r]) keys[r].emplace();
+        Status built = buildIndexKeyInto(format_.version, name, index.columns, table_.def.columns,
+                                         fields.values, *keys[r]);
+        if (!built) return built.withContext(tableName());
     }
-    return result;
+    return Status::ok();
+}
+
+Status TableWriter::addIndexEntries(RowId row, const IndexKeys& keys, const Fields& fields) {
+    for (size_t r = 0; r < table_.realIndexes.size() && r < keys.size(); ++r) {
+        if (!keys[r]) continue;
+        const RealIndex& index = table_.realIndexes[r];
+        const bool allNull = isAllNullKey(index.columns, table_.def.columns, fields.values);
+        Status added = indexes_.add(index, indexName(r), (index.flags & kIndexUnique) != 0,
+                                    *keys[r], allNull, row);
+        if (!added) return added.withContext(tableName());
+    }
+    return Status::ok();
 }
 
 Status TableWriter::changeIndexes(RowId row, IndexKeys before, IndexKeys after,
@@ -340,11 +357,11 @@ Result<RowId> TableWriter::insert(const ColumnValues& values) {
             if (made) value = &*made;
         }
         JET_TRY(encode(i, *value, fields, buffers.longValue));
-        noteAutoNumber(i, fields, newAuto);
+        if (column.isAutoNumber()) noteAutoNumber(i, fields, newAuto);
     }
-    JET_ASSIGN(auto keys, indexKeys(fields));
+    JET_TRY(indexKeysInto(fields, buffers.keys));
     JET_TRY(build(fields, buffers.raw, buffers.image));
-    return finishInsert(fields, std::move(keys), buffers.image, newAuto);
+    return finishInsert(fields, buffers.keys, buffers.image, newAuto);
 }
 
 bool TableWriter::preparedKeysDecoded() const {
@@ -385,8 +402,8 @@ Result<RowId> TableWriter::insertPrepared(PreparedRow& row) {
     if (row.toStore.size() != n || row.fieldOffsets.size() != n) {
         return Status::invalidArgument(tableName() + ": the prepared row has no image");
     }
-    InsertBuffers local;
-    InsertBuffers& buffers = hints_ != nullptr ? hints_->buffers : local;
+    std::optional<InsertBuffers> local;  // made only without hints
+    InsertBuffers& buffers = hints_ != nullptr ? hints_->buffers : local.emplace();
     Fields& fields = row.fields;
     // Fills the room the image keeps for column i with its field, now known.
     auto fillIn = [&](size_t i, std::span<const uint8_t> bytes, size_t room) -> Status {
@@ -423,7 +440,7 @@ Result<RowId> TableWriter::insertPrepared(PreparedRow& row) {
             JET_TRY(storeLongValue(i, fields, buffers.longValue));
             JET_TRY(fillIn(i, fields.bytes[i], kLongValueHeaderSize));
         }
-        noteAutoNumber(i, fields, newAuto);
+        if (column.isAutoNumber()) noteAutoNumber(i, fields, newAuto);
     }
     // A key column the preparer left undecoded (see preparedKeysDecoded) is
     // decoded here.
@@ -440,16 +457,16 @@ Result<RowId> TableWriter::insertPrepared(PreparedRow& row) {
             fields.values[i] = std::move(*decoded);
         }
     }
-    JET_ASSIGN(auto keys, indexKeys(fields));
-    return finishInsert(fields, std::move(keys), row.image, newAuto);
+    JET_TRY(indexKeysInto(fields, buffers.keys));
+    return finishInsert(fields, buffers.keys, row.image, newAuto);
 }
 
-Result<RowId> TableWriter::finishInsert(const Fields& fields, IndexKeys keys,
+Result<RowId> TableWriter::finishInsert(const Fields& fields, const IndexKeys& keys,
                                         std::span<const uint8_t> image,
                                         std::optional<uint32_t> newAuto) {
     JET_ASSIGN(RowId where, place(image, 0, 0));
     RowId id{where.page, where.slot};
-    JET_TRY(changeIndexes(id, {}, std::move(keys), &fields));
+    JET_TRY(addIndexEntries(id, keys, fields));
     JET_TRY(adjustDefinition(+1, newAuto));
     return id;
 }

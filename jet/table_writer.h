@@ -32,6 +32,8 @@ struct InsertBuffers {
     std::vector<uint8_t> longValue;   // a long value's data, before it is stored
     std::vector<RawField> raw;
     std::vector<uint8_t> image;  // the row as stored
+    std::vector<std::optional<std::vector<uint8_t>>>
+        keys;  // each index's, as TableWriter's IndexKeys
 };
 
 // Where a transaction's inserts into one table last put a row and each long
@@ -96,8 +98,8 @@ class TableWriter {
     Status storeLongValue(size_t i, Fields& fields, std::vector<uint8_t>& data);
     // An insert once its fields, keys and image are made: the row placed,
     // its index entries and the definition's count and AutoNumber.
-    Result<RowId> finishInsert(const Fields& fields, IndexKeys keys, std::span<const uint8_t> image,
-                               std::optional<uint32_t> newAuto);
+    Result<RowId> finishInsert(const Fields& fields, const IndexKeys& keys,
+                               std::span<const uint8_t> image, std::optional<uint32_t> newAuto);
     // The AutoNumber a row's value at column i takes the table to, if it does.
     void noteAutoNumber(size_t i, const Fields& fields, std::optional<uint32_t>& newAuto) const;
     const LongValueMaps* mapsOf(const Column& column) const;
@@ -109,7 +111,11 @@ class TableWriter {
     std::string indexName(size_t real) const;
     // Every index's key for the row, or nullopt where the index has no entry.
     Result<IndexKeys> indexKeys(const Fields& fields);
+    // indexKeys into `keys`, keeping their room.
+    Status indexKeysInto(const Fields& fields, IndexKeys& keys);
     Status changeIndexes(RowId row, IndexKeys before, IndexKeys after, const Fields* newFields);
+    // The entries of a new row: changeIndexes from no keys to `keys`.
+    Status addIndexEntries(RowId row, const IndexKeys& keys, const Fields& fields);
     // Puts a row image on a page of the table with room, or a new page.
     Result<RowId> place(std::span<const uint8_t> bytes, uint16_t flags, uint32_t avoidPage);
     // place() without the hints: the last page of the table's map, or a new one.

@@ -258,14 +258,23 @@ Result<std::vector<uint8_t>> buildIndexKey(JetVersion version, std::string_view 
                                            std::span<const IndexColumn> keyColumns,
                                            std::span<const Column> tableColumns,
                                            std::span<const Value> rowValues) {
+    std::vector<uint8_t> key;
+    key.reserve(16 * keyColumns.size());  // a number's key whole, a text's start
+    JET_TRY(buildIndexKeyInto(version, indexName, keyColumns, tableColumns, rowValues, key));
+    return key;
+}
+
+Status buildIndexKeyInto(JetVersion version, std::string_view indexName,
+                         std::span<const IndexColumn> keyColumns,
+                         std::span<const Column> tableColumns, std::span<const Value> rowValues,
+                         std::vector<uint8_t>& key) {
     JET_TRY(checkIndexKeySupported(version, indexName, keyColumns, tableColumns));
     if (rowValues.size() != tableColumns.size()) {
         return Status::invalidArgument("index " + quoted(indexName) + ": the row has " +
                                        std::to_string(rowValues.size()) + " values for " +
                                        std::to_string(tableColumns.size()) + " columns");
     }
-    std::vector<uint8_t> key;
-    key.reserve(16 * keyColumns.size());  // a number's key whole, a text's start
+    key.clear();
     for (const IndexColumn& keyColumn : keyColumns) {
         const Column* column = findColumn(tableColumns, keyColumn.columnNumber);
         const Value& value = rowValues[static_cast<size_t>(column - tableColumns.data())];
@@ -283,7 +292,7 @@ Result<std::vector<uint8_t>> buildIndexKey(JetVersion version, std::string_view 
             JET_TRY(appendValue(version, indexName, *column, keyColumn.ascending, value, key));
         }
     }
-    return key;
+    return Status::ok();
 }
 
 Result<std::vector<uint8_t>> buildIndexKey(JetVersion version, const Index& index,

@@ -58,6 +58,13 @@ Result<std::vector<uint8_t>> buildIndexKey(JetVersion version, std::string_view 
                                            std::span<const Column> tableColumns,
                                            std::span<const Value> rowValues);
 
+// buildIndexKey into `key`, emptied first and its room kept: a bulk insert
+// makes one key a row.
+Status buildIndexKeyInto(JetVersion version, std::string_view indexName,
+                         std::span<const IndexColumn> keyColumns,
+                         std::span<const Column> tableColumns, std::span<const Value> rowValues,
+                         std::vector<uint8_t>& key);
+
 // The same for a table's logical index.
 Result<std::vector<uint8_t>> buildIndexKey(JetVersion version, const Index& index,
                                            const TableDef& table, std::span<const Value> rowValues);

@@ -31,14 +31,12 @@ std::vector<size_t> pageEnds(IndexPageKind kind, std::span<const IndexEntryView>
 
 }  // namespace
 
-Status IndexWriter::apply(const RealIndex& index, std::string_view name, bool unique,
-                          IndexChange change) {
+Status IndexWriter::add(const RealIndex& index, std::string_view name, bool unique,
+                        std::span<const uint8_t> key, bool keyAllNull, RowId row) {
     IndexTreeEditor tree(pages_, allocator_, format_, tdefPage_, index, name);
-    const bool held = pending_ != nullptr && !change.oldKey && change.newKey;
-    if (pending_ != nullptr && !held && !pending_->empty()) {
-        JET_TRY(pending_->apply(pages_, format_));
-    }
-    // While entries wait, the tree stays as it was: an empty one takes no look.
+    // With pending entries, an added one waits with them; the tree stays as
+    // it was, and an empty one takes no look.
+    const bool held = pending_ != nullptr;
     bool treeEmpty = false;
     if (held) {
         if (pending_->waitsFor(index)) {
@@ -48,10 +46,10 @@ Status IndexWriter::apply(const RealIndex& index, std::string_view name, bool un
         }
     }
     // Refused before anything changes.
-    if (change.newKey && unique && !change.newKeyAllNull) {
-        bool taken = held && pending_->holdsKey(index, *change.newKey);
+    if (unique && !keyAllNull) {
+        bool taken = held && pending_->holdsKey(index, key);
         if (!taken && !treeEmpty) {
-            JET_ASSIGN(taken, tree.containsKey(*change.newKey));
+            JET_ASSIGN(taken, tree.containsKey(std::vector<uint8_t>(key.begin(), key.end())));
         }
         if (taken) {
             return Status::constraint("the value is already in the unique index \"" +
@@ -59,8 +57,27 @@ Status IndexWriter::apply(const RealIndex& index, std::string_view name, bool un
         }
     }
     if (held) {
-        pending_->add(tdefPage_, index, name, tableRows_, treeEmpty, *change.newKey, change.row);
+        pending_->add(tdefPage_, index, name, tableRows_, treeEmpty, key, row);
         return Status::ok();
+    }
+    return tree.insert(IndexEntry{std::vector<uint8_t>(key.begin(), key.end()), row, 0});
+}
+
+Status IndexWriter::apply(const RealIndex& index, std::string_view name, bool unique,
+                          IndexChange change) {
+    if (!change.oldKey && change.newKey) {
+        return add(index, name, unique, *change.newKey, change.newKeyAllNull, change.row);
+    }
+    IndexTreeEditor tree(pages_, allocator_, format_, tdefPage_, index, name);
+    // Any other change needs the tree as it is: waiting entries go in first.
+    if (pending_ != nullptr && !pending_->empty()) JET_TRY(pending_->apply(pages_, format_));
+    // Refused before anything changes.
+    if (change.newKey && unique && !change.newKeyAllNull) {
+        JET_ASSIGN(const bool taken, tree.containsKey(*change.newKey));
+        if (taken) {
+            return Status::constraint("the value is already in the unique index \"" +
+                                      std::string(name) + "\"");
+        }
     }
     if (change.oldKey) JET_TRY(tree.remove(IndexEntry{*change.oldKey, change.row, 0}));
     if (change.newKey) JET_TRY(tree.insert(IndexEntry{*change.newKey, change.row, 0}));

@@ -53,6 +53,9 @@ class IndexWriter {
     // pending entries when there are any; any other change puts those in
     // first.
     Status apply(const RealIndex& index, std::string_view name, bool unique, IndexChange change);
+    // apply() of a change that only adds the entry of `key` for `row`.
+    Status add(const RealIndex& index, std::string_view name, bool unique,
+               std::span<const uint8_t> key, bool keyAllNull, RowId row);
 
     // Replaces the tree's entries with `entries` (in any order).
     Status rebuild(const RealIndex& index, std::string_view name,

@@ -17,18 +17,19 @@ constexpr size_t kOneByOne = 64;
 
 }  // namespace
 
-bool PendingIndexEntries::holdsKey(const RealIndex& index, const std::vector<uint8_t>& key) const {
+bool PendingIndexEntries::holdsKey(const RealIndex& index, std::span<const uint8_t> key) const {
     auto found = waiting_.find(index.rootPage);
     if (found == waiting_.end()) return false;
     const Waiting& waiting = found->second;
-    if (!waiting.ascending) return waiting.keys.contains(key);
+    if (!waiting.ascending)
+        return waiting.keys.contains(std::vector<uint8_t>(key.begin(), key.end()));
     const auto& entries = waiting.entries;
     const auto less = [](std::span<const uint8_t> a, std::span<const uint8_t> b) {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
     };
     if (entries.empty() || less(waiting.keyOf(entries.back()), key)) return false;
     auto at = std::lower_bound(entries.begin(), entries.end(), key,
-                               [&](const Waiting::Held& held, const std::vector<uint8_t>& wanted) {
+                               [&](const Waiting::Held& held, std::span<const uint8_t> wanted) {
                                    return less(waiting.keyOf(held), wanted);
                                });
     return at != entries.end() && std::ranges::equal(waiting.keyOf(*at), key);

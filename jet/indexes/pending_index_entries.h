@@ -36,7 +36,7 @@ class PendingIndexEntries {
     // that only the waiting keys can be taken.
     bool treeWasEmpty(const RealIndex& index) const;
     // Whether an entry of exactly this key waits for the index.
-    bool holdsKey(const RealIndex& index, const std::vector<uint8_t>& key) const;
+    bool holdsKey(const RealIndex& index, std::span<const uint8_t> key) const;
     // Holds the entry of `key` for `row` back for the index of table
     // `tdefPage`, which held about `treeRows` rows when the first entry came,
     // and no entry if `treeEmpty`.
