@@ -168,11 +168,12 @@ Result<TableWriter::Fields> TableWriter::split(const StoredRow& row) {
     return fields;
 }
 
-std::string TableWriter::indexName(size_t real) const {
+std::string_view TableWriter::indexName(size_t real) const {
     for (const auto& index : table_.def.indexes) {
         if (index.realNumber == real) return index.name;
     }
-    return "#" + std::to_string(real);
+    unnamedIndex_ = "#" + std::to_string(real);
+    return unnamedIndex_;
 }
 
 Result<TableWriter::IndexKeys> TableWriter::indexKeys(const Fields& fields) {
@@ -185,7 +186,7 @@ Status TableWriter::indexKeysInto(const Fields& fields, IndexKeys& keys) {
     keys.resize(table_.realIndexes.size());
     for (size_t r = 0; r < table_.realIndexes.size(); ++r) {
         const RealIndex& index = table_.realIndexes[r];
-        std::string name = indexName(r);
+        const std::string_view name = indexName(r);
         bool allNull = isAllNullKey(index.columns, table_.def.columns, fields.values);
         if (allNull && (index.flags & kIndexIgnoreNulls) != 0) {
             // No key to build, but an index this engine cannot keep is refused all the same.

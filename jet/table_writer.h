@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -108,7 +109,9 @@ class TableWriter {
     Status build(const Fields& fields, std::vector<RawField>& raw, std::vector<uint8_t>& image);
     Result<StoredRow> read(RowId id);
     Result<Fields> split(const StoredRow& row);
-    std::string indexName(size_t real) const;
+    // The name of real index `real`, valid until the next call: a logical
+    // index's, else "#" and its number.
+    std::string_view indexName(size_t real) const;
     // Every index's key for the row, or nullopt where the index has no entry.
     Result<IndexKeys> indexKeys(const Fields& fields);
     // indexKeys into `keys`, keeping their room.
@@ -133,6 +136,7 @@ class TableWriter {
     LongValueWriter longValues_;
     IndexWriter indexes_;
     InsertHints* hints_;
+    mutable std::string unnamedIndex_;  // what indexName() gives for an index without a name
 };
 
 }  // namespace jet

@@ -38,15 +38,16 @@ Result<std::optional<uint8_t>> addRowAfterOwnRow(TransactionPages& pages, const 
                                                  std::span<const uint8_t> row, uint16_t flags) {
     const std::optional<uint8_t> none;
     if (page >= pages.pageCount()) return none;
-    JET_ASSIGN(auto bytes, pages.read(page));
+    // Taken to change at once: the caller's own last row already changed it.
+    JET_ASSIGN(auto* changed, pages.modify(page));
+    std::span<uint8_t> bytes(*changed);
     if (bytes[0] != static_cast<uint8_t>(PageType::Data) ||
         loadU32(bytes, kDataOwnerOffset) != owner) {
         return none;
     }
     JET_ASSIGN(auto inPlace, DataPageEditor::canAppendAfterAppend(format, page, bytes, row.size()));
     if (inPlace != DataPageEditor::InPlace::Fits) return none;
-    JET_ASSIGN(auto* changed, pages.modify(page));
-    return std::optional<uint8_t>(DataPageEditor::append(format, *changed, row, flags, true));
+    return std::optional<uint8_t>(DataPageEditor::append(format, bytes, row, flags, true));
 }
 
 Result<bool> startPageWithRow(TransactionPages& pages, const Format& format, uint32_t page,
