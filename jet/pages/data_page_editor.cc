@@ -10,16 +10,22 @@ namespace {
 // jackcess stops at 255 rows; Access never goes beyond either.
 constexpr size_t kMaxRowsWritten = 255;
 
+// How messages name the page; made only for a message, as rows are read by
+// the million.
+std::string pageName(uint32_t pageNumber) {
+    return "page " + std::to_string(pageNumber);
+}
+
 // The page's row count, once the page is known to be a data page whose row
 // table fits inside it.
-Result<size_t> checkedRowCount(const Format& format, const std::string& where,
+Result<size_t> checkedRowCount(const Format& format, uint32_t pageNumber,
                                std::span<const uint8_t> page) {
     if (page.size() != format.pageSize || page[0] != static_cast<uint8_t>(PageType::Data)) {
-        return Status::corruption(where + " is not a data page");
+        return Status::corruption(pageName(pageNumber) + " is not a data page");
     }
     size_t count = loadU16(page, format.dataRowCountOffset);
     if (count > kMaxRowsPerPage || format.dataRowTableOffset + 2 * count > page.size()) {
-        return Status::corruption(where + " claims more rows than a page can hold");
+        return Status::corruption(pageName(pageNumber) + " claims more rows than a page can hold");
     }
     return count;
 }
@@ -28,8 +34,7 @@ Result<size_t> checkedRowCount(const Format& format, const std::string& where,
 
 Result<DataPageEditor> DataPageEditor::parse(const Format& format, uint32_t pageNumber,
                                              std::span<const uint8_t> page) {
-    std::string where = "page " + std::to_string(pageNumber);
-    JET_ASSIGN(const size_t count, checkedRowCount(format, where, page));
+    JET_ASSIGN(const size_t count, checkedRowCount(format, pageNumber, page));
     size_t tableEnd = format.dataRowTableOffset + 2 * count;
     DataPageEditor editor(
         format, std::vector<uint8_t>(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(
@@ -42,7 +47,7 @@ Result<DataPageEditor> DataPageEditor::parse(const Format& format, uint32_t page
         EditableRow row{flags, {}};
         if (flags != kRowDeleted) {
             if (start < tableEnd || start > end) {
-                return Status::corruption(where + ", row " + std::to_string(slot) +
+                return Status::corruption(pageName(pageNumber) + ", row " + std::to_string(slot) +
                                           " lies outside the page");
             }
             row.bytes.assign(page.begin() + static_cast<std::ptrdiff_t>(start),
@@ -57,17 +62,18 @@ Result<DataPageEditor> DataPageEditor::parse(const Format& format, uint32_t page
 
 Result<std::span<const uint8_t>> DataPageEditor::rowOf(const Format& format, uint32_t pageNumber,
                                                        std::span<const uint8_t> page, size_t slot) {
-    std::string where = "page " + std::to_string(pageNumber);
-    JET_ASSIGN(const size_t count, checkedRowCount(format, where, page));
+    JET_ASSIGN(const size_t count, checkedRowCount(format, pageNumber, page));
     size_t tableEnd = format.dataRowTableOffset + 2 * count;
-    if (slot >= count) return Status::notFound(where + " has no row " + std::to_string(slot));
+    if (slot >= count) {
+        return Status::notFound(pageName(pageNumber) + " has no row " + std::to_string(slot));
+    }
     size_t end = page.size();
     for (size_t at = 0;; ++at) {
         uint16_t entry = loadU16(page, format.dataRowTableOffset + 2 * at);
         size_t start = entry & kRowOffsetMask;
         const bool deleted = (entry & kRowDeleted) == kRowDeleted;
         if (!deleted && (start < tableEnd || start > end)) {
-            return Status::corruption(where + ", row " + std::to_string(at) +
+            return Status::corruption(pageName(pageNumber) + ", row " + std::to_string(at) +
                                       " lies outside the page");
         }
         if (at == slot) {
