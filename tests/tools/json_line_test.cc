@@ -107,6 +107,18 @@ TEST(JsonLine, RefusesWhatIsNotAnObjectOfScalars) {
     }
 }
 
+// Keys of one length whose first and last letters add up alike are still
+// told apart, and a repeat among them is found where it is.
+TEST(JsonLine, TellsKeysApartThatLookAlike) {
+    EXPECT_TRUE(parseJsonObjectLine(R"({"ab":1,"ba":2,"axb":3,"ayb":4,"":5})"));
+    auto repeated = parseJsonObjectLine(R"({"ab":1,"ba":2,"ba":3})");
+    ASSERT_FALSE(repeated);
+    EXPECT_NE(repeated.status().message().find("the key \"ba\" comes twice at character 16"),
+              std::string::npos)
+        << repeated.status().message();
+    EXPECT_FALSE(parseJsonObjectLine(R"({"":1,"":2})"));
+}
+
 // Lines as std::getline gives them, but none kept past the limit.
 TEST(JsonLine, InputLinesAreReadUpToALimit) {
     struct Case {

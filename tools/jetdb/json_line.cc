@@ -119,6 +119,7 @@ class LineReader {
   private:
     bool readObject(std::vector<JsonMemberView>& members) {
         std::unordered_set<std::string_view> keys;
+        uint64_t signatures = 0;  // see isRepeated
         skipSpace();
         if (!take('{')) return fail("expected a JSON object '{...}'");
         skipSpace();
@@ -129,7 +130,7 @@ class LineReader {
                 JsonMemberView member;
                 const size_t keyAt = at_;
                 if (!string(member.key)) return false;
-                if (isRepeated(member.key, members, keys)) {
+                if (isRepeated(member.key, members, keys, signatures)) {
                     return failAt(keyAt, "the key \"" + std::string(member.key) + "\" comes twice");
                 }
                 skipSpace();
@@ -147,11 +148,25 @@ class LineReader {
         return true;
     }
 
+    // A bit for the key's length and its first and last letters: keys of
+    // different bits differ, so most keys of a line are told new without
+    // comparing them to those before.
+    static uint64_t signatureOf(std::string_view key) {
+        if (key.empty()) return 1;
+        const auto mix = key.size() + static_cast<unsigned char>(key.front()) +
+                         static_cast<unsigned char>(key.back());
+        return uint64_t{1} << (mix % 64);
+    }
+
     // Whether `key` came before in `members`; `keys` holds them all once
-    // there are more than a few.
+    // there are more than a few, `signatures` the bits of those there are.
     static bool isRepeated(std::string_view key, const std::vector<JsonMemberView>& members,
-                           std::unordered_set<std::string_view>& keys) {
+                           std::unordered_set<std::string_view>& keys, uint64_t& signatures) {
         if (members.size() < kKeysComparedDirectly) {
+            const uint64_t signature = signatureOf(key);
+            const bool maybeSeen = (signatures & signature) != 0;
+            signatures |= signature;
+            if (!maybeSeen) return false;
             return std::any_of(members.begin(), members.end(),
                                [&](const JsonMemberView& m) { return m.key == key; });
         }

@@ -7,10 +7,27 @@ namespace jetdb {
 JsonRowReader::JsonRowReader(const jet::TableDef& def)
     : def_(def), givenInRow_(def.columns.size(), 0) {}
 
+namespace {
+
+// Keys are a few letters long: a loop here costs less than a library call.
+bool sameKey(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 const jet::Column* JsonRowReader::columnFor(size_t position, std::string_view key) {
-    if (position < knownKeys_.size() && knownKeys_[position] == key) {
+    if (position < knownKeys_.size() && sameKey(knownKeys_[position], key)) {
         return knownColumns_[position];
     }
+    return learnColumn(position, key);
+}
+
+const jet::Column* JsonRowReader::learnColumn(size_t position, std::string_view key) {
     const jet::Column* column = def_.findColumn(key);
     if (position >= knownKeys_.size()) {
         knownKeys_.resize(position + 1);

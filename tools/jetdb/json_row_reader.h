@@ -32,6 +32,8 @@ class JsonRowReader {
 
   private:
     const jet::Column* columnFor(size_t position, std::string_view key);
+    // columnFor for a key other than the last line's at its position.
+    const jet::Column* learnColumn(size_t position, std::string_view key);
 
     const jet::TableDef& def_;
     std::vector<JsonMemberView> members_;
