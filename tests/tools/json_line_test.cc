@@ -223,6 +223,37 @@ TEST(JsonRowReader, ReadsRowAfterRowIntoKeptValues) {
     }
 }
 
+// A key is matched by comparing it with the last line's at its place: keys
+// of every length up to past two words that differ in one letter only, in
+// any place, each find their own column.
+TEST(JsonRowReader, KeysDifferingInOneLetterFindTheirOwnColumns) {
+    jet::TableDef def;
+    std::vector<std::string> names;
+    for (size_t length = 1; length <= 18; ++length) {
+        for (size_t place = 0; place < length; ++place) {
+            std::string name(length, 'k');
+            name[place] = 'x';
+            names.push_back(name);
+        }
+        names.push_back(std::string(length, 'k'));
+    }
+    for (const auto& name : names) {
+        def.columns.push_back(column(jet::ColumnType::Long));
+        def.columns.back().name = name;
+    }
+    JsonRowReader reader(def);
+    std::string failed;
+    // Each line's key at place 0 differs from the line's before in one letter or in length.
+    for (const auto& name : names) {
+        std::string line = R"({")" + name + R"(":1})";
+        auto values = reader.read(line, failed);
+        ASSERT_TRUE(values) << name << ": " << values.status().message();
+        EXPECT_EQ((**values)[0].first, name);
+        EXPECT_EQ(reader.columnsOfValues()[0],
+                  static_cast<size_t>(def.findColumn(name) - def.columns.data()));
+    }
+}
+
 TEST(ColumnValue, TakesBackEachTypeAsExportWritesIt) {
     using jet::ColumnType;
     using jet::Value;

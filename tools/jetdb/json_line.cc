@@ -133,14 +133,16 @@ class LineReader {
                 if (isRepeated(member.key, members, keys, signatures)) {
                     return failAt(keyAt, "the key \"" + std::string(member.key) + "\" comes twice");
                 }
-                skipSpace();
-                if (!take(':')) return fail("expected ':' after the key");
+                if (!takeAfterSpace(':')) return fail("expected ':' after the key");
                 skipSpace();
                 if (!scalar(member.value)) return false;
                 members.push_back(member);
-                skipSpace();
-                if (take('}')) break;
-                if (!take(',')) return fail("expected ',' or '}'");
+                // Lines as export writes them have no space between members.
+                if (!take(',')) {
+                    skipSpace();
+                    if (take('}')) break;
+                    if (!take(',')) return fail("expected ',' or '}'");
+                }
             }
         }
         skipSpace();
@@ -181,6 +183,12 @@ class LineReader {
         if (peek() != c || at_ >= line_.size()) return false;
         ++at_;
         return true;
+    }
+    // take(c) after any space; most lines have none where this is asked.
+    bool takeAfterSpace(char c) {
+        if (take(c)) return true;
+        skipSpace();
+        return take(c);
     }
     void skipSpace() {
         while (at_ < line_.size()) {

@@ -1,5 +1,8 @@
 #include "tools/jetdb/json_row_reader.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "tools/jetdb/column_value.h"
 
 namespace jetdb {
@@ -9,13 +12,28 @@ JsonRowReader::JsonRowReader(const jet::TableDef& def)
 
 namespace {
 
-// Keys are a few letters long: a loop here costs less than a library call.
+// Whether a and b hold the same T at `at`, moving `at` past it.
+template <typename T>
+bool samePart(std::string_view a, std::string_view b, size_t& at) {
+    T x;
+    T y;
+    std::memcpy(&x, a.data() + at, sizeof(T));
+    std::memcpy(&y, b.data() + at, sizeof(T));
+    at += sizeof(T);
+    return x == y;
+}
+
+// Keys are a few letters long: compared here in a few word loads, which
+// costs less than a library call or a loop over their letters.
 bool sameKey(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) return false;
+    size_t at = 0;
+    while (a.size() - at >= 8) {
+        if (!samePart<uint64_t>(a, b, at)) return false;
     }
-    return true;
+    if (a.size() - at >= 4 && !samePart<uint32_t>(a, b, at)) return false;
+    if (a.size() - at >= 2 && !samePart<uint16_t>(a, b, at)) return false;
+    return a.size() == at || a[at] == b[at];
 }
 
 }  // namespace
