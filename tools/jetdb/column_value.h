@@ -31,6 +31,33 @@ jet::Result<jet::Value> columnValue(const jet::Column& column, JsonScalarView sc
 jet::Status assignColumnValue(const jet::Column& column, JsonScalarView scalar, ValueSource source,
                               jet::Value& value);
 
+// assignColumnValue for the values most rows are made of, without its
+// Status: no value, text for a Text or Memo column, true or false for a
+// Yes/No column. False, with `value` as it was, for anything else, which
+// then goes through assignColumnValue.
+inline bool assignCommonValue(const jet::Column& column, JsonScalarView scalar, jet::Value& value) {
+    using jet::ColumnType;
+    switch (scalar.kind) {
+        case JsonKind::Null:
+            value = jet::Null{};
+            return true;
+        case JsonKind::String:
+        case JsonKind::Number:
+            if (column.type != ColumnType::Text && column.type != ColumnType::Memo) return false;
+            if (auto* text = std::get_if<std::string>(&value)) {
+                text->assign(scalar.text);
+            } else {
+                value.emplace<std::string>(scalar.text);
+            }
+            return true;
+        case JsonKind::Bool:
+            if (column.type != ColumnType::Boolean) return false;
+            value = scalar.text == "true";
+            return true;
+    }
+    return false;
+}
+
 // A VALUE on the command line: true, false, null, a number, otherwise text.
 JsonScalar scalarFromWord(std::string_view word);
 

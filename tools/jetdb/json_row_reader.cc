@@ -89,6 +89,7 @@ jet::Result<const jet::ColumnValues*> JsonRowReader::read(std::span<char> line,
             name = column->name;
             namedFor_[i] = column;
         }
+        if (assignCommonValue(*column, member.value, value)) continue;
         if (auto status = assignColumnValue(*column, member.value, ValueSource::Json, value);
             !status) {
             failedColumn = member.key;
