@@ -14,6 +14,8 @@ namespace {
 constexpr uint16_t kWindowsWestern = 1252;
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr char16_t kByteOrderMark = 0xFEFF;
+// Texts up to this many bytes are written out a byte at a time.
+constexpr std::size_t kShortText = 8;
 
 // Code page 0 says nothing; Access writes 1252 into every file it makes.
 bool isWindowsWestern(uint16_t codePage) {
@@ -389,6 +391,13 @@ Status appendJet4Encoded(std::vector<uint8_t>& out, std::string_view utf8, bool 
             out.push_back(0xFF);
             out.push_back(0xFE);
             out.insert(out.end(), bytes, bytes + utf8.size());
+        } else if (utf8.size() <= kShortText) {
+            // Byte by byte: a resize would zero the room through a library
+            // call that costs more than these few bytes.
+            for (std::size_t i = 0; i < utf8.size(); ++i) {
+                out.push_back(bytes[i]);
+                out.push_back(0);
+            }
         } else {
             out.resize(start + 2 * utf8.size());  // the high bytes stay zero
             uint8_t* at = out.data() + start;

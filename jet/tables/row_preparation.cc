@@ -44,8 +44,17 @@ Status matchColumns(const TableDef& def, const ColumnValues& values,
     return Status::ok();
 }
 
-Status encodeColumn(JetVersion version, uint16_t codePage, const Column& column, const Value& value,
-                    bool decode, RowFields& fields, size_t i, std::vector<uint8_t>& out) {
+namespace {
+
+// Whether the column's field has no bytes for the value, only its null-mask
+// bit: a Yes/No column, or no value.
+bool takesNoBytes(const Column& column, const Value& value) {
+    return column.type == ColumnType::Boolean || isNull(value);
+}
+
+// encodeColumn for a value that takesNoBytes, which cannot fail.
+void setBitOnly(const Column& column, const Value& value, RowFields& fields, size_t i,
+                std::vector<uint8_t>& out) {
     const bool present = nullMaskBit(column, value);
     fields.present[i] = present ? 1 : 0;
     // Set as the alternative itself: no Value is made and moved in, and a
@@ -57,7 +66,19 @@ Status encodeColumn(JetVersion version, uint16_t codePage, const Column& column,
         decodedValue = Null{};
     }
     out.clear();
-    if (isNull(value) || column.type == ColumnType::Boolean) return Status::ok();
+}
+
+}  // namespace
+
+Status encodeColumn(JetVersion version, uint16_t codePage, const Column& column, const Value& value,
+                    bool decode, RowFields& fields, size_t i, std::vector<uint8_t>& out) {
+    if (takesNoBytes(column, value)) {
+        setBitOnly(column, value, fields, i, out);
+        return Status::ok();
+    }
+    fields.present[i] = 1;
+    if (!isNull(fields.values[i])) fields.values[i] = Null{};
+    out.clear();
     JET_TRY(encodeFieldInto(version, column, value, codePage, out));
     if (!decode || column.isLongValue()) return Status::ok();
     RawField raw{true, out};
@@ -128,6 +149,12 @@ Status RowPreparer::encodeGiven(PreparedRow& row, bool withImage) const {
             row.fields.bytes[i].clear();
             row.fields.present[i] = 0;
             row.fields.values[i] = Null{};
+            continue;
+        }
+        // Most fields of a card are a Yes/No or empty: set here, without
+        // encodeColumn's call and Status.
+        if (takesNoBytes(column, *value)) {
+            setBitOnly(column, *value, row.fields, i, row.fields.bytes[i]);
             continue;
         }
         JET_TRY(encodeColumn(version_, codePage_, column, *value, needed_[i], row.fields, i,

@@ -542,14 +542,6 @@ void decodeLongValueInto(JetVersion version, const Column& column, std::span<con
     }
 }
 
-bool nullMaskBit(const Column& column, const Value& value) {
-    if (column.type == ColumnType::Boolean) {
-        const auto* flag = std::get_if<bool>(&value);
-        return flag != nullptr && *flag;
-    }
-    return !isNull(value);
-}
-
 Result<std::vector<uint8_t>> encodeField(JetVersion version, const Column& column,
                                          const Value& value, uint16_t codePage) {
     if (column.type == ColumnType::Boolean) {

@@ -51,6 +51,13 @@ Status encodeFieldInto(JetVersion version, const Column& column, const Value& va
                        uint16_t codePage, std::vector<uint8_t>& out);
 
 // The null-mask bit a value sets: false for no value; for Yes/No the value.
-bool nullMaskBit(const Column& column, const Value& value);
+// Inline: a bulk insert asks it for every field of every row.
+inline bool nullMaskBit(const Column& column, const Value& value) {
+    if (column.type == ColumnType::Boolean) {
+        const auto* flag = std::get_if<bool>(&value);
+        return flag != nullptr && *flag;
+    }
+    return !isNull(value);
+}
 
 }  // namespace jet
