@@ -308,14 +308,19 @@ Status TableWriter::releaseLongValues(const Fields& fields, const std::vector<bo
     return Status::ok();
 }
 
+Result<int32_t> TableWriter::nextLongNumber(const Column& column, uint32_t lastAuto) const {
+    if (lastAuto >= static_cast<uint32_t>(INT32_MAX)) {
+        return Status::invalidArgument(tableName() + ": column \"" + column.name +
+                                       "\" has run out of numbers");
+    }
+    return static_cast<int32_t>(lastAuto + 1);
+}
+
 Result<std::optional<Value>> TableWriter::madeValue(const Column& column, uint32_t lastAuto) {
     if (!column.isAutoNumber()) return std::optional<Value>();
     if (column.type == ColumnType::Long) {
-        if (lastAuto >= static_cast<uint32_t>(INT32_MAX)) {
-            return Status::invalidArgument(tableName() + ": column \"" + column.name +
-                                           "\" has run out of numbers");
-        }
-        return std::optional<Value>(static_cast<int32_t>(lastAuto + 1));
+        JET_ASSIGN(const int32_t number, nextLongNumber(column, lastAuto));
+        return std::optional<Value>(number);
     }
     if (column.type == ColumnType::Guid) {
         std::random_device random;
@@ -417,31 +422,38 @@ Result<RowId> TableWriter::insertPrepared(PreparedRow& row) {
         return Status::ok();
     };
     std::optional<uint32_t> newAuto;
-    for (size_t i = 0; i < n; ++i) {
+    // Only the columns the image keeps room for are looked at.
+    for (const size_t i : row.toFill) {
+        if (i >= n) {
+            return Status::invalidArgument(tableName() + ": the prepared row has no column " +
+                                           std::to_string(i));
+        }
         const Column& column = def.columns[i];
-        if (row.toNumber[i]) {
+        if (row.toNumber[i] && column.type == ColumnType::Long) {
+            // A Long AutoNumber, by far the most common: the next number,
+            // stored as its four bytes, little-endian, without a trip
+            // through the codec.
+            JET_ASSIGN(const int32_t number, nextLongNumber(column, def.lastAutoNumber));
+            std::array<uint8_t, 4> bytes{};
+            storeU32(bytes, 0, static_cast<uint32_t>(number));
+            fields.present[i] = 1;
+            fields.values[i] = number;
+            JET_TRY(fillIn(i, bytes, 4));
+        } else if (row.toNumber[i]) {
             JET_ASSIGN(std::optional<Value> made, madeValue(column, def.lastAutoNumber));
             if (!made) {
                 return Status::notSupported(tableName() + ": " + columnLabel(column) +
                                             " cannot be numbered");
             }
-            if (const auto* number = std::get_if<int32_t>(&*made)) {
-                // A Long AutoNumber, by far the most common: stored as its
-                // four bytes, little-endian, without a trip through the codec.
-                std::array<uint8_t, 4> bytes{};
-                storeU32(bytes, 0, static_cast<uint32_t>(*number));
-                fields.present[i] = 1;
-                fields.values[i] = *number;
-                JET_TRY(fillIn(i, bytes, 4));
-            } else {
-                JET_TRY(encode(i, *made, fields, buffers.longValue));
-                JET_TRY(fillIn(i, fields.bytes[i], 16));
-            }
+            JET_TRY(encode(i, *made, fields, buffers.longValue));
+            JET_TRY(fillIn(i, fields.bytes[i], 16));
         } else if (row.toStore[i]) {
             JET_TRY(storeLongValue(i, fields, buffers.longValue));
             JET_TRY(fillIn(i, fields.bytes[i], kLongValueHeaderSize));
         }
-        if (column.isAutoNumber()) noteAutoNumber(i, fields, newAuto);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (def.columns[i].isAutoNumber()) noteAutoNumber(i, fields, newAuto);
     }
     // A key column the preparer left undecoded (see preparedKeysDecoded) is
     // decoded here.

@@ -95,6 +95,8 @@ class TableWriter {
     Status encode(size_t i, const Value& value, Fields& fields, std::vector<uint8_t>& longValue);
     // The value the table makes for column i when given none, if it makes one.
     Result<std::optional<Value>> madeValue(const Column& column, uint32_t lastAuto);
+    // The number a Long AutoNumber column takes after `lastAuto`.
+    Result<int32_t> nextLongNumber(const Column& column, uint32_t lastAuto) const;
     // Stores the long value whose data `fields` holds at column i.
     Status storeLongValue(size_t i, Fields& fields, std::vector<uint8_t>& data);
     // An insert once its fields, keys and image are made: the row placed,

@@ -179,6 +179,7 @@ Status buildPreparedImage(const RowShape& shape, const TableDef& def, PreparedRo
         return Status::invalidArgument("the row was prepared for another table");
     }
     row.toStore.assign(n, 0);
+    row.toFill.clear();
     row.raw.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const Column& column = def.columns[i];
@@ -187,6 +188,7 @@ Status buildPreparedImage(const RowShape& shape, const TableDef& def, PreparedRo
         if (row.toNumber[i]) {
             const size_t size = column.type == ColumnType::Guid ? 16 : 4;
             row.raw[i] = {true, std::span<const uint8_t>(kRoom).first(size)};
+            row.toFill.push_back(i);
         } else if (column.isLongValue() && row.fields.present[i]) {
             JET_ASSIGN(const LongValueStorage storage, storageFor(version, bytes.size()));
             if (storage == LongValueStorage::Inline) {
@@ -194,6 +196,7 @@ Status buildPreparedImage(const RowShape& shape, const TableDef& def, PreparedRo
                 row.raw[i] = {true, bytes};
             } else {
                 row.toStore[i] = 1;
+                row.toFill.push_back(i);
                 row.raw[i] = {true, std::span<const uint8_t>(kRoom).first(kLongValueHeaderSize)};
             }
         }

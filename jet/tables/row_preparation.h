@@ -38,6 +38,7 @@ struct PreparedRow {
     std::vector<size_t> fieldOffsets;  // by column: where its field starts in image
     std::vector<uint8_t> toNumber;     // by column, 0 or 1: an AutoNumber the insert makes
     std::vector<uint8_t> toStore;      // by column, 0 or 1: a long value the insert stores
+    std::vector<size_t> toFill;        // the columns of either kind, in order
     // Working space.
     std::vector<const Value*> given;
     std::vector<RawField> raw;
