@@ -38,13 +38,6 @@ bool sameKey(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-const jet::Column* JsonRowReader::columnFor(size_t position, std::string_view key) {
-    if (position < knownKeys_.size() && sameKey(knownKeys_[position], key)) {
-        return knownColumns_[position];
-    }
-    return learnColumn(position, key);
-}
-
 const jet::Column* JsonRowReader::learnColumn(size_t position, std::string_view key) {
     const jet::Column* column = def_.findColumn(key);
     if (position >= knownKeys_.size()) {
@@ -62,32 +55,39 @@ jet::Result<const jet::ColumnValues*> JsonRowReader::read(std::span<char> line,
     if (auto status = parseJsonObjectInPlace(line, members_); !status) return status;
     ++row_;
     // Only a row of more values than any before makes new ones.
-    if (values_.size() > members_.size()) {
-        values_.resize(members_.size());
-        namedFor_.resize(members_.size());
-    }
-    while (values_.size() < members_.size()) values_.emplace_back();
-    positions_.resize(members_.size());
-    for (size_t i = 0; i < members_.size(); ++i) {
+    const size_t n = members_.size();
+    values_.resize(n);
+    namedFor_.resize(n, nullptr);
+    positions_.resize(n);
+    // Held here: the text copied into the values would otherwise make the
+    // compiler read the vectors' bounds again for every member.
+    const jet::Column* const columns = def_.columns.data();
+    uint64_t* const givenInRow = givenInRow_.data();
+    size_t* const positions = positions_.data();
+    const jet::Column** const namedFor = namedFor_.data();
+    const uint64_t row = row_;
+    for (size_t i = 0; i < n; ++i) {
         const JsonMemberView& member = members_[i];
-        const jet::Column* column = columnFor(i, member.key);
+        // Mostly the key the line before had at this place.
+        const jet::Column* column = i < knownKeys_.size() && sameKey(knownKeys_[i], member.key)
+                                        ? knownColumns_[i]
+                                        : learnColumn(i, member.key);
         if (column == nullptr) {
             failedColumn = member.key;
             return jet::Status::notFound("the table has no such column");
         }
+        const auto place = static_cast<size_t>(column - columns);
         // "Power" and "power" name one column: which value would win is no choice to make silently.
-        uint64_t& given = givenInRow_[static_cast<size_t>(column - def_.columns.data())];
-        if (given == row_) {
+        if (givenInRow[place] == row) {
             failedColumn = member.key;
             return jet::Status::invalidArgument("the column is given twice");
         }
-        given = row_;
-        positions_[i] = static_cast<size_t>(column - def_.columns.data());
+        givenInRow[place] = row;
+        positions[i] = place;
         auto& [name, value] = values_[i];
-        if (i >= namedFor_.size()) namedFor_.resize(i + 1, nullptr);
-        if (namedFor_[i] != column) {
+        if (namedFor[i] != column) {
             name = column->name;
-            namedFor_[i] = column;
+            namedFor[i] = column;
         }
         if (assignCommonValue(*column, member.value, value)) continue;
         if (auto status = assignColumnValue(*column, member.value, ValueSource::Json, value);

@@ -31,8 +31,7 @@ class JsonRowReader {
     std::span<const size_t> columnsOfValues() const { return positions_; }
 
   private:
-    const jet::Column* columnFor(size_t position, std::string_view key);
-    // columnFor for a key other than the last line's at its position.
+    // The column for a key other than the last line's at its position.
     const jet::Column* learnColumn(size_t position, std::string_view key);
 
     const jet::TableDef& def_;
