@@ -576,8 +576,10 @@ Result<std::vector<uint8_t>> encodeField(JetVersion version, const Column& colum
             return encodeNumericField(column, value);
         case ColumnType::Text:
         case ColumnType::Memo: {
+            // Through encodeFieldInto, encodeTextInto's one caller, where it is
+            // then inlined: bulk inserts call that for every text of every row.
             std::vector<uint8_t> bytes;
-            JET_TRY(encodeTextInto(version, column, value, codePage, bytes));
+            JET_TRY(encodeFieldInto(version, column, value, codePage, bytes));
             return bytes;
         }
         case ColumnType::Binary:
