@@ -66,8 +66,9 @@ uint64_t unplainBytes(uint64_t word) {
 
 // Where the run of bytes from `from` that a JSON string holds as they are
 // ends: sixteen bytes at a time where the processor has SSE2 (every x86-64
-// does), else a word at a time.
-size_t plainRunEnd(std::string_view text, size_t from) {
+// does), else a word at a time. Inline: it runs for every key and string
+// value, and for short keys the call costs as much as the scan.
+inline size_t plainRunEnd(std::string_view text, size_t from) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     size_t end = from;
 #if defined(__SSE2__)
