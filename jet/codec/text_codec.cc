@@ -387,10 +387,13 @@ Status appendJet4Encoded(std::vector<uint8_t>& out, std::string_view utf8, bool 
         // Plain ASCII, most text: one unit a byte, no checks to make.
         units = utf8.size();
         if (allowCompression && utf8.size() > 2) {
-            out.reserve(start + 2 + utf8.size());
-            out.push_back(0xFF);
-            out.push_back(0xFE);
-            out.insert(out.end(), bytes, bytes + utf8.size());
+            // Sized once and copied into: the marker and the text, each
+            // pushed or inserted, cost a library call or more apiece.
+            out.resize(start + 2 + utf8.size());
+            uint8_t* at = out.data() + start;
+            at[0] = 0xFF;
+            at[1] = 0xFE;
+            std::memcpy(at + 2, bytes, utf8.size());
         } else if (utf8.size() <= kShortText) {
             // Byte by byte: a resize would zero the room through a library
             // call that costs more than these few bytes.
