@@ -53,13 +53,12 @@ bool takesNoBytes(const Column& column, const Value& value) {
 }
 
 // encodeColumn for a value that takesNoBytes, which cannot fail.
-void setBitOnly(const Column& column, const Value& value, RowFields& fields, size_t i,
+void setBitOnly(const Column& column, const Value& value, uint8_t& presentBit, Value& decodedValue,
                 std::vector<uint8_t>& out) {
     const bool present = nullMaskBit(column, value);
-    fields.present[i] = present ? 1 : 0;
+    presentBit = present ? 1 : 0;
     // Set as the alternative itself: no Value is made and moved in, and a
     // field already Null, as most are from row to row, stays as it is.
-    Value& decodedValue = fields.values[i];
     if (column.type == ColumnType::Boolean) {
         decodedValue = present;
     } else if (!isNull(decodedValue)) {
@@ -73,7 +72,7 @@ void setBitOnly(const Column& column, const Value& value, RowFields& fields, siz
 Status encodeColumn(JetVersion version, uint16_t codePage, const Column& column, const Value& value,
                     bool decode, RowFields& fields, size_t i, std::vector<uint8_t>& out) {
     if (takesNoBytes(column, value)) {
-        setBitOnly(column, value, fields, i, out);
+        setBitOnly(column, value, fields.present[i], fields.values[i], out);
         return Status::ok();
     }
     fields.present[i] = 1;
@@ -135,9 +134,17 @@ Status RowPreparer::encodeGiven(PreparedRow& row, bool withImage) const {
     if (row.fields.bytes.size() != n) row.fields.reset(n);
     row.toNumber.assign(n, 0);
     static const Value kNone = Null{};
+    // Held here, as none is resized below: what the fields' bytes are
+    // written through would otherwise make the compiler read each vector's
+    // bounds again for every column.
+    const Column* const columns = def_.columns.data();
+    const Value* const* const given = row.given.data();
+    std::vector<uint8_t>* const bytes = row.fields.bytes.data();
+    uint8_t* const present = row.fields.present.data();
+    Value* const decoded = row.fields.values.data();
     for (size_t i = 0; i < n; ++i) {
-        const Column& column = def_.columns[i];
-        const Value* value = row.given[i] != nullptr ? row.given[i] : &kNone;
+        const Column& column = columns[i];
+        const Value* value = given[i] != nullptr ? given[i] : &kNone;
         if (column.isAutoNumber() && isNull(*value) &&
             (column.type == ColumnType::Long || column.type == ColumnType::Guid)) {
             // Numbered by the insert, into the room the image keeps for it.
@@ -146,19 +153,19 @@ Status RowPreparer::encodeGiven(PreparedRow& row, bool withImage) const {
                                             "only its insert knows");
             }
             row.toNumber[i] = 1;
-            row.fields.bytes[i].clear();
-            row.fields.present[i] = 0;
-            row.fields.values[i] = Null{};
+            bytes[i].clear();
+            present[i] = 0;
+            decoded[i] = Null{};
             continue;
         }
         // Most fields of a card are a Yes/No or empty: set here, without
         // encodeColumn's call and Status.
         if (takesNoBytes(column, *value)) {
-            setBitOnly(column, *value, row.fields, i, row.fields.bytes[i]);
+            setBitOnly(column, *value, present[i], decoded[i], bytes[i]);
             continue;
         }
-        JET_TRY(encodeColumn(version_, codePage_, column, *value, needed_[i], row.fields, i,
-                             row.fields.bytes[i]));
+        JET_TRY(
+            encodeColumn(version_, codePage_, column, *value, needed_[i], row.fields, i, bytes[i]));
     }
     row.hasImage = false;
     if (!withImage) return Status::ok();
