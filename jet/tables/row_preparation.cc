@@ -67,6 +67,15 @@ void setBitOnly(const Column& column, const Value& value, uint8_t& presentBit, V
     out.clear();
 }
 
+// encodeColumn for a value with bytes, but for decoding them back.
+Status encodeBytes(JetVersion version, uint16_t codePage, const Column& column, const Value& value,
+                   uint8_t& presentBit, Value& decodedValue, std::vector<uint8_t>& out) {
+    presentBit = 1;
+    if (!isNull(decodedValue)) decodedValue = Null{};
+    out.clear();
+    return encodeFieldInto(version, column, value, codePage, out);
+}
+
 }  // namespace
 
 Status encodeColumn(JetVersion version, uint16_t codePage, const Column& column, const Value& value,
@@ -75,10 +84,8 @@ Status encodeColumn(JetVersion version, uint16_t codePage, const Column& column,
         setBitOnly(column, value, fields.present[i], fields.values[i], out);
         return Status::ok();
     }
-    fields.present[i] = 1;
-    if (!isNull(fields.values[i])) fields.values[i] = Null{};
-    out.clear();
-    JET_TRY(encodeFieldInto(version, column, value, codePage, out));
+    JET_TRY(
+        encodeBytes(version, codePage, column, value, fields.present[i], fields.values[i], out));
     if (!decode || column.isLongValue()) return Status::ok();
     RawField raw{true, out};
     auto decoded = decodeField(version, column, raw, codePage);
@@ -164,8 +171,14 @@ Status RowPreparer::encodeGiven(PreparedRow& row, bool withImage) const {
             setBitOnly(column, *value, present[i], decoded[i], bytes[i]);
             continue;
         }
-        JET_TRY(
-            encodeColumn(version_, codePage_, column, *value, needed_[i], row.fields, i, bytes[i]));
+        // Only a value the insert needs decoded back takes encodeColumn's way.
+        if (needed_[i]) {
+            JET_TRY(
+                encodeColumn(version_, codePage_, column, *value, true, row.fields, i, bytes[i]));
+        } else {
+            JET_TRY(
+                encodeBytes(version_, codePage_, column, *value, present[i], decoded[i], bytes[i]));
+        }
     }
     row.hasImage = false;
     if (!withImage) return Status::ok();
