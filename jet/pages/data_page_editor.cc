@@ -130,8 +130,9 @@ Result<DataPageEditor::InPlace> DataPageEditor::canAppendAfterAppend(const Forma
     return InPlace::Fits;
 }
 
-void DataPageEditor::initialize(const Format& format, std::span<uint8_t> page, uint32_t owner) {
-    std::fill(page.begin(), page.end(), uint8_t{0});
+void DataPageEditor::initialize(const Format& format, std::span<uint8_t> page, uint32_t owner,
+                                bool zeroed) {
+    if (!zeroed) std::fill(page.begin(), page.end(), uint8_t{0});
     page[0] = static_cast<uint8_t>(PageType::Data);
     page[1] = 0x01;
     storeU32(page, kDataOwnerOffset, owner);

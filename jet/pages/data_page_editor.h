@@ -44,8 +44,10 @@ class DataPageEditor {
     // page whose field disagrees with its last slot goes through canAppend.
     static Result<InPlace> canAppendAfterAppend(const Format& format, uint32_t pageNumber,
                                                 std::span<const uint8_t> page, size_t length);
-    // Makes `page` an empty data page of `owner`, as empty(...).build() would.
-    static void initialize(const Format& format, std::span<uint8_t> page, uint32_t owner);
+    // Makes `page` an empty data page of `owner`, as empty(...).build() would;
+    // with `zeroed` (the page is all zero already) only its header is written.
+    static void initialize(const Format& format, std::span<uint8_t> page, uint32_t owner,
+                           bool zeroed = false);
     // Adds the row in a new slot; canAppend said Fits for this page and
     // length. The free space between the row table and the rows is cleared,
     // unless `gapIsClear` (the page's last change was one of these three).

@@ -53,7 +53,7 @@ Result<std::optional<uint8_t>> addRowAfterOwnRow(TransactionPages& pages, const 
 Result<bool> startPageWithRow(TransactionPages& pages, const Format& format, uint32_t page,
                               uint32_t owner, std::span<const uint8_t> row, uint16_t flags) {
     JET_ASSIGN(auto* fresh, pages.modify(page));
-    DataPageEditor::initialize(format, *fresh, owner);
+    DataPageEditor::initialize(format, *fresh, owner, true);  // an allocated page is zero
     JET_ASSIGN(auto inPlace, DataPageEditor::canAppend(format, page, *fresh, row.size()));
     if (inPlace != DataPageEditor::InPlace::Fits) return false;
     DataPageEditor::append(format, *fresh, row, flags, true);  // initialize cleared it
