@@ -158,6 +158,15 @@ std::strong_ordering compareIndexEntries(const IndexEntryView& a, const IndexEnt
             return order <=> 0;
         }
     }
+    if (a.key.size() == b.key.size()) {
+        // Keys of one length, as a number's always are: the row references
+        // line up, and their four bytes (page high byte first, then row)
+        // compare as one number.
+        const auto reference = [](RowId row) {
+            return (row.page & kMaxRowPage) << 8 | uint32_t{row.slot};
+        };
+        return reference(a.row) <=> reference(b.row);
+    }
     for (size_t i = keys; i < common; ++i) {
         uint8_t x = leafByte(a, i);
         uint8_t y = leafByte(b, i);

@@ -347,6 +347,11 @@ TEST(IndexEntryOrder, ComparesKeyAndRowAsOneByteString) {
     EXPECT_TRUE(jet::compareIndexEntries(entry({0x7F}, 1, 200), entry({0x7F}, 2, 0)) < 0);
     EXPECT_TRUE(jet::compareIndexEntries(entry({0x7F}, 2, 1), entry({0x7F}, 2, 0)) > 0);
     EXPECT_TRUE(jet::compareIndexEntries(entry({0x7F}, 2, 1), entry({0x7F}, 2, 1)) == 0);
+    // Each of the page's three bytes outweighs the ones after it and the slot.
+    EXPECT_TRUE(jet::compareIndexEntries(entry({0x7F}, 0x00FFFF, 255), entry({0x7F}, 0x010000, 0)) <
+                0);
+    EXPECT_TRUE(jet::compareIndexEntries(entry({0x7F}, 0x0100FF, 9), entry({0x7F}, 0x010100, 0)) <
+                0);
     // A key that is a prefix of another: its page bytes meet the other's key.
     EXPECT_TRUE(jet::compareIndexEntries(entry({0x7F}, 0x050000, 0), entry({0x7F, 0x04}, 0, 0)) >
                 0);
