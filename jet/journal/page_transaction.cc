@@ -65,10 +65,10 @@ Status PageTransaction::read(uint32_t page, std::span<uint8_t> out) {
 }
 
 Status PageTransaction::write(uint32_t page, std::span<const uint8_t> bytes) {
-    return write(page, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    return write(page, PageBytes(bytes.begin(), bytes.end()));
 }
 
-Status PageTransaction::write(uint32_t page, std::vector<uint8_t>&& bytes) {
+Status PageTransaction::write(uint32_t page, PageBytes&& bytes) {
     JET_TRY(checkOpen());
     if (bytes.size() != pageSize_ || page >= pageCount_) {
         return Status::invalidArgument(pager_->databasePath() + ": cannot write " +
@@ -80,10 +80,10 @@ Status PageTransaction::write(uint32_t page, std::vector<uint8_t>&& bytes) {
 }
 
 Result<uint32_t> PageTransaction::appendPage(std::span<const uint8_t> bytes) {
-    return appendPage(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    return appendPage(PageBytes(bytes.begin(), bytes.end()));
 }
 
-Result<uint32_t> PageTransaction::appendPage(std::vector<uint8_t>&& bytes) {
+Result<uint32_t> PageTransaction::appendPage(PageBytes&& bytes) {
     JET_TRY(checkOpen());
     if (bytes.size() != pageSize_) {
         return Status::invalidArgument(pager_->databasePath() + ": cannot append " +

@@ -20,6 +20,7 @@
 #include "jet/file.h"
 #include "jet/journal/journal.h"
 #include "jet/result.h"
+#include "jet/util/page_memory.h"
 
 namespace jet {
 
@@ -43,10 +44,10 @@ class PageTransaction {
     Status read(uint32_t page, std::span<uint8_t> out);
     // Replaces page `page` (below pageCount()) with `bytes`, one whole page.
     Status write(uint32_t page, std::span<const uint8_t> bytes);
-    Status write(uint32_t page, std::vector<uint8_t>&& bytes);
+    Status write(uint32_t page, PageBytes&& bytes);
     // Adds a page at the end of the file; returns its number.
     Result<uint32_t> appendPage(std::span<const uint8_t> bytes);
-    Result<uint32_t> appendPage(std::vector<uint8_t>&& bytes);
+    Result<uint32_t> appendPage(PageBytes&& bytes);
     // Pages written or appended, ascending: what a page cache must refresh.
     std::vector<uint32_t> changedPages() const;
     // The change was built on page `page` holding bytes of checksum `crc64`
@@ -81,7 +82,7 @@ class PageTransaction {
     uint64_t originalLength_;
     uint32_t pageCount_;
     ChangeStamp stamp_;
-    std::map<uint32_t, std::vector<uint8_t>> pages_;
+    std::map<uint32_t, PageBytes> pages_;
     std::map<uint32_t, uint64_t> readSums_;
 };
 

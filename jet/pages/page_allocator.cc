@@ -59,7 +59,7 @@ Result<std::span<const uint8_t>> PageAllocator::bitmapPage(uint32_t number, RowI
     return bytes.subspan(kUsageBitmapPageHeaderSize);
 }
 
-Result<std::vector<uint8_t>*> PageAllocator::modifyBitmapPage(uint32_t number, RowId map) {
+Result<PageBytes*> PageAllocator::modifyBitmapPage(uint32_t number, RowId map) {
     JET_TRY(bitmapPage(number, map).status());
     return pages_.modify(number);
 }

@@ -48,7 +48,7 @@ class PageAllocator {
     uint64_t bitsPerBitmapPage() const;
     // The bitmap of page `number` of the reference map in row `map`, checked to be one.
     Result<std::span<const uint8_t>> bitmapPage(uint32_t number, RowId map);
-    Result<std::vector<uint8_t>*> modifyBitmapPage(uint32_t number, RowId map);
+    Result<PageBytes*> modifyBitmapPage(uint32_t number, RowId map);
     // A new bitmap page at the end of the file; its bits say whether each page
     // of entry `entry` is set, which is `pastEnd` for pages past the file's end.
     Result<uint32_t> appendBitmapPage(uint64_t entry, bool pastEnd);

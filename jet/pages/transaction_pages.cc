@@ -30,7 +30,7 @@ Result<TransactionPages::Held*> TransactionPages::load(uint32_t page) {
         return Status::corruption("page " + std::to_string(page) +
                                   " lies beyond the end of the file");
     }
-    std::vector<uint8_t> bytes(pageSize());
+    PageBytes bytes(pageSize());
     if (page < cache_.pageCount()) {
         JET_ASSIGN(PageRef cached, cache_.page(page));
         if (cached->size() != bytes.size()) {
@@ -53,7 +53,7 @@ Result<std::span<const uint8_t>> TransactionPages::read(uint32_t page) {
     return std::span<const uint8_t>(held->bytes);
 }
 
-Result<std::vector<uint8_t>*> TransactionPages::modify(uint32_t page) {
+Result<PageBytes*> TransactionPages::modify(uint32_t page) {
     JET_ASSIGN(Held * held, load(page));
     held->changed = true;
     return &held->bytes;
@@ -68,7 +68,7 @@ Status TransactionPages::write(uint32_t page, std::vector<uint8_t> bytes) {
     // A page replaced unread (one taken as free) must still be what it was
     // when it was chosen, as a page read is.
     JET_ASSIGN(Held * held, load(page));
-    held->bytes = std::move(bytes);
+    held->bytes.assign(bytes.begin(), bytes.end());
     held->changed = true;
     return Status::ok();
 }
@@ -76,8 +76,7 @@ Status TransactionPages::write(uint32_t page, std::vector<uint8_t> bytes) {
 Result<uint32_t> TransactionPages::append() {
     if (flushed_) return Status::invalidArgument("a page is added after the write was handed over");
     uint32_t page = pageCount_++;
-    Held* held =
-        &pages_.insert_or_assign(page, Held{std::vector<uint8_t>(pageSize()), true}).first->second;
+    Held* held = &pages_.insert_or_assign(page, Held{PageBytes(pageSize()), true}).first->second;
     remember(page, held);
     return page;
 }
@@ -88,7 +87,7 @@ Status TransactionPages::flush() {
     recent_ = {};
     for (auto& [page, held] : pages_) {
         if (!held.changed) continue;
-        std::vector<uint8_t> bytes = std::move(held.bytes);
+        PageBytes bytes = std::move(held.bytes);
         held.changed = false;
         if (page < transaction_.pageCount()) {
             JET_TRY(transaction_.write(page, std::move(bytes)));

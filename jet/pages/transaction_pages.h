@@ -14,6 +14,7 @@
 #include "jet/journal/page_transaction.h"
 #include "jet/pages/page_cache.h"
 #include "jet/result.h"
+#include "jet/util/page_memory.h"
 
 namespace jet {
 
@@ -28,7 +29,7 @@ class TransactionPages {
     // The page as this write sees it. Valid until the next call that adds a page.
     Result<std::span<const uint8_t>> read(uint32_t page);
     // The page, to be changed in place: it will be written on flush.
-    Result<std::vector<uint8_t>*> modify(uint32_t page);
+    Result<PageBytes*> modify(uint32_t page);
     // Replaces a whole page.
     Status write(uint32_t page, std::vector<uint8_t> bytes);
     // A new zeroed page at the end of the file; returns its number.
@@ -40,7 +41,7 @@ class TransactionPages {
 
   private:
     struct Held {
-        std::vector<uint8_t> bytes;
+        PageBytes bytes;
         bool changed = false;
     };
 
