@@ -138,6 +138,28 @@ Result<bool> IndexTreeEditor::isEmpty() {
     return root.kind == IndexPageKind::Leaf && root.entries.empty();
 }
 
+Result<std::optional<IndexEntry>> IndexTreeEditor::lastEntry() {
+    uint32_t page = index_.rootPage;
+    for (int depth = 0;; ++depth) {
+        if (depth > kMaxIndexTreeDepth) {
+            return corrupt(page, "the tree is deeper than any real index");
+        }
+        JET_ASSIGN(IndexPage content, load(page));
+        if (content.kind == IndexPageKind::Leaf) {
+            if (content.entries.empty()) return std::optional<IndexEntry>();
+            return std::optional<IndexEntry>(std::move(content.entries.back()));
+        }
+        // The last child: the tail, or where a page has none, its last entry's.
+        if (content.tailPage != 0) {
+            page = content.tailPage;
+        } else if (!content.entries.empty()) {
+            page = content.entries.back().childPage;
+        } else {
+            return corrupt(page, "an intermediate page without children");
+        }
+    }
+}
+
 Result<bool> IndexTreeEditor::containsKey(const std::vector<uint8_t>& key) {
     JET_ASSIGN(auto rows, rowsWithKey(key, 1));
     return !rows.empty();

@@ -45,6 +45,9 @@ class IndexTreeEditor {
 
     // True when the tree holds no entry: its root is an empty leaf.
     Result<bool> isEmpty();
+    // The last entry of the tree in index order; none for an empty tree, or
+    // when its last leaf is empty.
+    Result<std::optional<IndexEntry>> lastEntry();
     // True when a leaf entry has exactly these key bytes.
     Result<bool> containsKey(const std::vector<uint8_t>& key);
     // The rows of the leaf entries with exactly these key bytes, in index

@@ -37,18 +37,27 @@ Status IndexWriter::add(const RealIndex& index, std::string_view name, bool uniq
     // With pending entries, an added one waits with them; the tree stays as
     // it was, and an empty one takes no look.
     const bool held = pending_ != nullptr;
+    const bool first = held && !pending_->waitsFor(index);
     bool treeEmpty = false;
-    if (held) {
-        if (pending_->waitsFor(index)) {
-            treeEmpty = pending_->treeWasEmpty(index);
-        } else {
-            JET_ASSIGN(treeEmpty, tree.isEmpty());
+    std::optional<IndexEntry> treeLast;  // worked out for the first entry only
+    if (held && !first) {
+        treeEmpty = pending_->treeWasEmpty(index);
+    } else if (first) {
+        JET_ASSIGN(treeEmpty, tree.isEmpty());
+        if (!treeEmpty && unique) {
+            JET_ASSIGN(treeLast, tree.lastEntry());
         }
     }
     // Refused before anything changes.
     if (unique && !keyAllNull) {
         bool taken = held && pending_->holdsKey(index, key);
-        if (!taken && !treeEmpty) {
+        // A key whose entries would all come after the tree's last one, as
+        // an AutoNumber's next does, is not in the tree: no look down it.
+        const bool beyond =
+            first ? treeLast && compareIndexEntries(IndexEntryView{key, RowId{0, 0}, 0},
+                                                    viewOf(*treeLast)) > 0
+                  : held && pending_->beyondTree(index, key);
+        if (!taken && !treeEmpty && !beyond) {
             JET_ASSIGN(taken, tree.containsKey(std::vector<uint8_t>(key.begin(), key.end())));
         }
         if (taken) {
@@ -57,7 +66,7 @@ Status IndexWriter::add(const RealIndex& index, std::string_view name, bool uniq
         }
     }
     if (held) {
-        pending_->add(tdefPage_, index, name, tableRows_, treeEmpty, key, row);
+        pending_->add(tdefPage_, index, name, tableRows_, treeEmpty, treeLast, key, row);
         return Status::ok();
     }
     return tree.insert(IndexEntry{std::vector<uint8_t>(key.begin(), key.end()), row, 0});

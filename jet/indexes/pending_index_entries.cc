@@ -35,14 +35,23 @@ bool PendingIndexEntries::holdsKey(const RealIndex& index, std::span<const uint8
     return at != entries.end() && std::ranges::equal(waiting.keyOf(*at), key);
 }
 
+bool PendingIndexEntries::beyondTree(const RealIndex& index, std::span<const uint8_t> key) const {
+    auto found = waiting_.find(index.rootPage);
+    if (found == waiting_.end() || !found->second.treeLast) return false;
+    // The key's first possible entry: the lowest row reference.
+    const IndexEntryView first{key, RowId{0, 0}, 0};
+    return compareIndexEntries(first, viewOf(*found->second.treeLast)) > 0;
+}
+
 bool PendingIndexEntries::treeWasEmpty(const RealIndex& index) const {
     auto found = waiting_.find(index.rootPage);
     return found != waiting_.end() && found->second.treeEmpty;
 }
 
 void PendingIndexEntries::add(uint32_t tdefPage, const RealIndex& index, std::string_view name,
-                              uint32_t treeRows, bool treeEmpty, std::span<const uint8_t> key,
-                              RowId row) {
+                              uint32_t treeRows, bool treeEmpty,
+                              const std::optional<IndexEntry>& treeLast,
+                              std::span<const uint8_t> key, RowId row) {
     auto [at, added] = waiting_.try_emplace(index.rootPage);
     Waiting& waiting = at->second;
     if (added) {
@@ -51,6 +60,7 @@ void PendingIndexEntries::add(uint32_t tdefPage, const RealIndex& index, std::st
         waiting.name = std::string(name);
         waiting.treeRows = treeRows;
         waiting.treeEmpty = treeEmpty;
+        waiting.treeLast = treeLast;
     }
     if ((index.flags & kIndexUnique) != 0) {
         if (waiting.ascending && !waiting.entries.empty()) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -37,11 +38,15 @@ class PendingIndexEntries {
     bool treeWasEmpty(const RealIndex& index) const;
     // Whether an entry of exactly this key waits for the index.
     bool holdsKey(const RealIndex& index, std::span<const uint8_t> key) const;
+    // Whether every entry of this key would come after the tree's last one
+    // (as it was when the first entry came): the tree then holds none.
+    bool beyondTree(const RealIndex& index, std::span<const uint8_t> key) const;
     // Holds the entry of `key` for `row` back for the index of table
     // `tdefPage`, which held about `treeRows` rows when the first entry came,
-    // and no entry if `treeEmpty`.
+    // no entry if `treeEmpty`, and `treeLast` last.
     void add(uint32_t tdefPage, const RealIndex& index, std::string_view name, uint32_t treeRows,
-             bool treeEmpty, std::span<const uint8_t> key, RowId row);
+             bool treeEmpty, const std::optional<IndexEntry>& treeLast,
+             std::span<const uint8_t> key, RowId row);
 
     // Puts every entry held into its tree and forgets them, whatever comes of it.
     Status apply(TransactionPages& pages, const Format& format);
@@ -53,6 +58,7 @@ class PendingIndexEntries {
         std::string name;
         uint32_t treeRows = 0;
         bool treeEmpty = false;
+        std::optional<IndexEntry> treeLast;  // none when unknown
         struct Held {
             size_t keyAt = 0;  // in keyBytes
             size_t keySize = 0;

@@ -153,12 +153,39 @@ TEST_P(TransactionTest, WaitingIndexEntriesKeepTheRules) {
         ASSERT_TRUE((*transaction)->commit());
     }
     EXPECT_EQ(readRows(path, "Cards").size(), 1310u);
+    {
+        // Into a table that holds rows (IDs 2 to 1311): a key past the
+        // tree's last entry takes no look down the tree, any other does.
+        auto db = writetest::openWritable(path);
+        ASSERT_TRUE(db);
+        struct Case {
+            int autoRowsFirst;
+            int32_t id;
+            bool refused;
+        };
+        for (const Case& c : {Case{0, 1311, true}, Case{5, 1311, true}, Case{5, 700, true},
+                              Case{0, 2, true}, Case{5, 5000, false}}) {
+            SCOPED_TRACE("ID " + std::to_string(c.id) + " after " +
+                         std::to_string(c.autoRowsFirst) + " rows");
+            auto transaction = db->beginTransaction();
+            ASSERT_TRUE(transaction);
+            ASSERT_TRUE(insertCards(**transaction, c.autoRowsFirst));
+            auto given = (*transaction)->insertRow("Cards", {{"ID", c.id}});
+            if (c.refused) {
+                EXPECT_EQ(given.status().code(), jet::Status::Code::Constraint);
+                continue;
+            }
+            ASSERT_TRUE(given) << given.status().message();
+            ASSERT_TRUE((*transaction)->commit());
+        }
+    }
+    EXPECT_EQ(readRows(path, "Cards").size(), 1316u);
     writetest::expectIndexesMatchRows(path, "Cards");
     auto report = jet::checkDatabaseFile(path.string());
     ASSERT_TRUE(report) << report.status().message();
     EXPECT_TRUE(report->isSound());
     if (codectest::haveMdbtools()) {
-        EXPECT_EQ(writetest::mdbExport(path, "Cards").size(), 1311u);
+        EXPECT_EQ(writetest::mdbExport(path, "Cards").size(), 1317u);
     }
 }
 
