@@ -282,7 +282,7 @@ Status TableWriter::setSlot(RowId where, uint16_t flags, std::vector<uint8_t> by
         return built.status().withContext(tableName());
     }
     if (fitted != nullptr) *fitted = true;
-    return pages_.write(where.page, std::move(*built));
+    return pages_.write(where.page, *built);
 }
 
 Status TableWriter::adjustDefinition(int rowDelta, std::optional<uint32_t> autoNumber) {
@@ -345,8 +345,8 @@ void TableWriter::noteAutoNumber(size_t i, const Fields& fields,
 }
 
 Result<RowId> TableWriter::insert(const ColumnValues& values) {
-    InsertBuffers local;
-    InsertBuffers& buffers = hints_ != nullptr ? hints_->buffers : local;
+    std::optional<InsertBuffers> local;  // made only without hints
+    InsertBuffers& buffers = hints_ != nullptr ? hints_->buffers : local.emplace();
     std::vector<const Value*>& given = buffers.given;
     JET_TRY(resolve(values, given));
     const TableDef& def = table_.def;

@@ -33,8 +33,8 @@ struct InsertBuffers {
     std::vector<uint8_t> longValue;   // a long value's data, before it is stored
     std::vector<RawField> raw;
     std::vector<uint8_t> image;  // the row as stored
-    std::vector<std::optional<std::vector<uint8_t>>>
-        keys;  // each index's, as TableWriter's IndexKeys
+    // Each index's key, as TableWriter's IndexKeys.
+    std::vector<std::optional<std::vector<uint8_t>>> keys;
 };
 
 // Where a transaction's inserts into one table last put a row and each long

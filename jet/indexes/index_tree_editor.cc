@@ -70,7 +70,7 @@ Result<IndexPage> IndexTreeEditor::load(uint32_t page) {
 
 Status IndexTreeEditor::store(uint32_t page, const IndexPage& content) {
     JET_ASSIGN(auto bytes, buildIndexPage(format_.version, content, IndexPrefix::Shared));
-    return pages_.write(page, std::move(bytes));
+    return pages_.write(page, bytes);
 }
 
 bool IndexTreeEditor::fits(const IndexPage& content) const {

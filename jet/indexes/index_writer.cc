@@ -205,7 +205,7 @@ Status IndexWriter::layOut(const RealIndex& index, const std::vector<uint32_t>& 
             JET_ASSIGN(auto bytes, buildIndexPage(format_.version, frame, own));
             JET_ASSIGN(auto current, pages_.read(numbers[i]));
             if (!std::equal(bytes.begin(), bytes.end(), current.begin(), current.end())) {
-                JET_TRY(pages_.write(numbers[i], std::move(bytes)));
+                JET_TRY(pages_.write(numbers[i], bytes));
             }
         }
         if (top) break;

@@ -189,7 +189,7 @@ Status PageAllocator::setGlobalBit(uint32_t page, bool free) {
             putBit(std::span<uint8_t>(row).subspan(kUsageMapInlineBitmapOffset), bit, free);
             editor.row(0).bytes = std::move(row);
             JET_ASSIGN(auto built, editor.build());
-            return pages_.write(kGlobalMapPage, std::move(built));
+            return pages_.write(kGlobalMapPage, built);
         }
         // The file outgrew the map: widen it. Pages past the end of the file
         // are free; those inside it that the map did not reach may be in use
@@ -205,7 +205,7 @@ Status PageAllocator::setGlobalBit(uint32_t page, bool free) {
         }
         putBit(bits, bit, free);
         editor.row(0).bytes = std::move(wider);
-        if (auto built = editor.build()) return pages_.write(kGlobalMapPage, std::move(*built));
+        if (auto built = editor.build()) return pages_.write(kGlobalMapPage, *built);
         // Page 1 has no room for a wider bitmap: the map turns into references.
         JET_ASSIGN(row, globalMapAsReferences(row));
         rowChanged = true;
@@ -219,7 +219,7 @@ Status PageAllocator::setGlobalBit(uint32_t page, bool free) {
     JET_ASSIGN(auto latest, DataPageEditor::parse(format_, kGlobalMapPage, current));
     latest.row(0).bytes = std::move(row);
     JET_ASSIGN(auto built, latest.build());
-    return pages_.write(kGlobalMapPage, std::move(built));
+    return pages_.write(kGlobalMapPage, built);
 }
 
 Result<std::vector<uint8_t>> PageAllocator::globalMapAsReferences(
@@ -379,7 +379,7 @@ Status PageAllocator::setInMap(RowId map, uint32_t page, bool member) {
     JET_ASSIGN(auto latest, DataPageEditor::parse(format_, map.page, current));
     latest.row(map.slot).bytes = std::move(row);
     JET_ASSIGN(auto built, latest.build());
-    return pages_.write(map.page, std::move(built));
+    return pages_.write(map.page, built);
 }
 
 Result<std::optional<uint32_t>> PageAllocator::lastInMap(RowId map) {

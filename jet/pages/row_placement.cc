@@ -29,7 +29,7 @@ Result<std::optional<uint8_t>> addRowToPage(TransactionPages& pages, const Forma
     if (!editor.canAdd(row.size())) return none;
     uint8_t slot = editor.add(std::vector<uint8_t>(row.begin(), row.end()), flags);
     JET_ASSIGN(auto built, editor.build());
-    JET_TRY(pages.write(page, std::move(built)));
+    JET_TRY(pages.write(page, built));
     return std::optional<uint8_t>(slot);
 }
 

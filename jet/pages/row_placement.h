@@ -32,8 +32,8 @@ Result<std::optional<uint8_t>> addRowAfterOwnRow(TransactionPages& pages, const 
                                                  std::span<const uint8_t> row, uint16_t flags);
 
 // Makes `page` (newly allocated, so all zero) a data page of `owner` holding
-// only the row, in slot 0. False, with the page left empty, when the row is too big for a
-// page.
+// only the row, in slot 0. False, with the page left empty, when the row is
+// too big for a page.
 Result<bool> startPageWithRow(TransactionPages& pages, const Format& format, uint32_t page,
                               uint32_t owner, std::span<const uint8_t> row, uint16_t flags);
 

@@ -59,7 +59,7 @@ Result<PageBytes*> TransactionPages::modify(uint32_t page) {
     return &held->bytes;
 }
 
-Status TransactionPages::write(uint32_t page, std::vector<uint8_t> bytes) {
+Status TransactionPages::write(uint32_t page, std::span<const uint8_t> bytes) {
     if (bytes.size() != pageSize()) return Status::invalidArgument("a page of the wrong size");
     if (page >= pageCount_) {
         return Status::corruption("page " + std::to_string(page) +

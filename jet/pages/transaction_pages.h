@@ -30,8 +30,8 @@ class TransactionPages {
     Result<std::span<const uint8_t>> read(uint32_t page);
     // The page, to be changed in place: it will be written on flush.
     Result<PageBytes*> modify(uint32_t page);
-    // Replaces a whole page.
-    Status write(uint32_t page, std::vector<uint8_t> bytes);
+    // Replaces a whole page with a copy of `bytes`.
+    Status write(uint32_t page, std::span<const uint8_t> bytes);
     // A new zeroed page at the end of the file; returns its number.
     Result<uint32_t> append();
 

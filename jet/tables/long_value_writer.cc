@@ -96,7 +96,7 @@ Status LongValueWriter::release(const LongValueMaps* maps, std::span<const uint8
         JET_ASSIGN(auto editor, DataPageEditor::parse(format_, ref.page, bytes));
         editor.row(ref.slot) = {kRowDeleted, {}};
         JET_ASSIGN(auto built, editor.build());
-        JET_TRY(pages_.write(ref.page, std::move(built)));
+        JET_TRY(pages_.write(ref.page, built));
         touched.insert(ref.page);
     }
     // A page left without a value goes back to the file, so replaced values

@@ -57,6 +57,7 @@ bool isText(const jet::Column& column, JsonScalarView scalar, ValueSource source
 jet::Status assignColumnValue(const jet::Column& column, JsonScalarView scalar, ValueSource source,
                               jet::Value& value) {
     using Kind = JsonScalar::Kind;
+    if (assignCommonValue(column, scalar, value)) return jet::Status::ok();
     // The values that columnValue gives as the scalar's own text.
     bool asWritten = isText(column, scalar, source);
     switch (column.type) {
@@ -70,25 +71,11 @@ jet::Status assignColumnValue(const jet::Column& column, JsonScalarView scalar, 
         case jet::ColumnType::Guid:
             asWritten = scalar.kind == Kind::String;
             break;
-        case jet::ColumnType::Boolean:
-            if (scalar.kind == Kind::Bool) {
-                value = scalar.text == "true";
-                return jet::Status::ok();
-            }
-            break;
         default:
             break;
     }
     if (asWritten) {
-        if (auto* text = std::get_if<std::string>(&value)) {
-            text->assign(scalar.text);
-        } else {
-            value.emplace<std::string>(scalar.text);
-        }
-        return jet::Status::ok();
-    }
-    if (scalar.kind == Kind::Null) {
-        value = jet::Null{};
+        assignText(scalar.text, value);
         return jet::Status::ok();
     }
     JET_ASSIGN(value, columnValue(column, scalar, source));

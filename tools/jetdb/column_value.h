@@ -31,10 +31,19 @@ jet::Result<jet::Value> columnValue(const jet::Column& column, JsonScalarView sc
 jet::Status assignColumnValue(const jet::Column& column, JsonScalarView scalar, ValueSource source,
                               jet::Value& value);
 
-// assignColumnValue for the values most rows are made of, without its
-// Status: no value, text for a Text or Memo column, true or false for a
-// Yes/No column. False, with `value` as it was, for anything else, which
-// then goes through assignColumnValue.
+// Puts `text` into `value`, into its string's room when it holds one.
+inline void assignText(std::string_view text, jet::Value& value) {
+    if (auto* held = std::get_if<std::string>(&value)) {
+        held->assign(text);
+    } else {
+        value.emplace<std::string>(text);
+    }
+}
+
+// The part of assignColumnValue for the values most rows are made of, which
+// cannot fail: no value, text for a Text or Memo column, true or false for a
+// Yes/No column. False, with `value` as it was, for anything else. Inline and
+// without a Status, for a caller that assigns values by the million.
 inline bool assignCommonValue(const jet::Column& column, JsonScalarView scalar, jet::Value& value) {
     using jet::ColumnType;
     switch (scalar.kind) {
@@ -44,11 +53,7 @@ inline bool assignCommonValue(const jet::Column& column, JsonScalarView scalar, 
         case JsonKind::String:
         case JsonKind::Number:
             if (column.type != ColumnType::Text && column.type != ColumnType::Memo) return false;
-            if (auto* text = std::get_if<std::string>(&value)) {
-                text->assign(scalar.text);
-            } else {
-                value.emplace<std::string>(scalar.text);
-            }
+            assignText(scalar.text, value);
             return true;
         case JsonKind::Bool:
             if (column.type != ColumnType::Boolean) return false;
